@@ -1,0 +1,50 @@
+#pragma once
+// The window port on FLTK. Construct it on the GUI thread; only that thread touches widgets.
+// Setters from other threads go through an UpdateQueue that the GUI thread drains when woken
+// (Fl::awake) and on a short repeating timeout, so a lost wake only delays an update.
+#include "ui/window_port.h"
+
+#include <memory>
+
+namespace ui {
+
+class FltkWindowPort final : public WindowPort {
+public:
+    // Switches on FLTK's thread support (fltkEnableThreads) on the constructing thread.
+    FltkWindowPort();
+    ~FltkWindowPort() override;
+    FltkWindowPort(const FltkWindowPort&) = delete;
+    FltkWindowPort& operator=(const FltkWindowPort&) = delete;
+
+    bool create(std::string_view title, int x, int y, int w, int h, WindowEvents& events) override;
+    void addControl(const ControlSpec& spec) override;
+    void show() override;
+    int run() override;
+    void quit(int code) override;
+    Rect windowRect() const override;
+    std::string text(std::uint16_t id) const override;
+    bool checked(std::uint16_t id) const override;
+
+    void setText(std::uint16_t id, std::string utf8) override;
+    void setChecked(std::uint16_t id, bool value) override;
+    void setEnabled(std::uint16_t id, bool value) override;
+    void invalidate(Rect region) override;
+    void post(AppMessage message) override;
+    void setTopmost(bool value) override;
+
+    // The last topmost state asked for, from any thread.
+    bool topmost() const;
+    // GUI thread: the X window id once shown, else 0.
+    unsigned long windowId() const;
+    // GUI thread: true once the window is shown and everything invalidated has been drawn.
+    bool drawn() const;
+    // GUI thread: whether the control exists and is active.
+    bool enabled(std::uint16_t id) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ui
