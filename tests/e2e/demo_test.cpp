@@ -1,0 +1,89 @@
+// scripts/demo headless, as a new user would run it: a private X server, a screenshot, the
+// window closed through tools/xwin, and nothing left running.
+#include "e2e_run.h"
+
+#include "support/e2e/line_watcher.h"
+#include "support/e2e/process.h"
+#include "support/file_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/types.h>
+
+namespace fs = std::filesystem;
+
+namespace ksb::e2e {
+namespace {
+
+TEST(Rows, Row10DemoHeadless) {
+    const fs::path root = fs::path(KSBY_E2E_RUNS_DIR) / "Row10DemoHeadless";
+    std::error_code error;
+    fs::remove_all(root, error);
+    fs::create_directories(root / "home");
+    SpawnSpec spec;
+    spec.program = fs::path(KSBY_SOURCE_DIR) / "scripts" / "demo";
+    spec.workFolder = root;
+    spec.environment = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", (root / "home").string()},
+        {"KSBY_DEMO_NO_SETUP", "1"},
+        {"KSBY_DEMO_DIR", (root / "demo").string()},
+        {"KSBY_DEMO_SECONDS", "3"},
+        {"KSBY_DEMO_BIN", KSBY_BIN_DIR},
+    };
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            spec.environment[name] = value;
+        }
+    }
+    spec.stdoutFile = root / "stdout.txt";
+    spec.stderrFile = root / "stderr.txt";
+    Process demo(spec);
+    const auto status =
+        demo.waitForExit(kStartBound + kLoginBound + kExitBound + scaled(std::chrono::seconds(15)));
+    const auto report = [&] {
+        std::string out = "stdout:\n";
+        for (const auto& line : gf_completeLines(root / "stdout.txt")) {
+            out += "    " + line + "\n";
+        }
+        out += "stderr:\n";
+        for (const auto& line : gf_completeLines(root / "stderr.txt")) {
+            out += "    " + line + "\n";
+        }
+        out += "folder: " + root.string() + "\n";
+        return out;
+    };
+    if (!status) {
+        ADD_FAILURE() << "the demo outlived its bound; ended by pid\n" << report();
+        demo.signal(SIGTERM);
+        if (!demo.waitForExit(std::chrono::seconds(40))) {
+            demo.kill();
+        }
+    }
+    EXPECT_EQ(status, std::optional<int>(0)) << report();
+    const auto png = test::readBytes(root / "demo" / "screenshot.png");
+    EXPECT_TRUE(png.size() > 8 &&
+                std::string(png.begin(), png.begin() + 8) == std::string("\x89PNG\r\n\x1a\n", 8))
+        << report();
+    const LineWatcher log(root / "demo" / "work" / "Log.txt");
+    EXPECT_EQ(log.count("Lockheed Martin Prepar3D v5 (5.4.9.28482) connected "), 1u) << report();
+    EXPECT_EQ(log.count("Authenticated at RT server \"rt-stand-in\""), 1u) << report();
+    EXPECT_EQ(log.count("User closed KSBY_P3D"), 1u) << report();
+    std::ifstream pids(root / "demo" / "pids");
+    pid_t pid = 0;
+    int recorded = 0;
+    while (pids >> pid) {
+        ++recorded;
+        EXPECT_FALSE(::kill(pid, 0) == 0 && fs::exists(fs::path("/proc") / std::to_string(pid)))
+            << "pid " << pid << " still runs";
+    }
+    EXPECT_GE(recorded, 3) << report();
+    if (!::testing::Test::HasFailure()) {
+        fs::remove_all(root, error);
+    }
+}
+
+} // namespace
+} // namespace ksb::e2e
