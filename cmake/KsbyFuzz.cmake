@@ -28,6 +28,8 @@ function(ksby_add_fuzz name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # clang takes no precompiled header made without -fsanitize=fuzzer; the entry point is small.
+    set_target_properties(${name} PROPERTIES KSBY_NO_PCH ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     ksby_target_warnings(${name})
     add_dependencies(ksby_fuzz_targets ${name})

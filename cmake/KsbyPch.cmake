@@ -1,10 +1,10 @@
 # Precompiled headers for the heavy headers most sources include. Two host targets build them
 # once per tree, one for the program and tools and one (with GoogleTest and GoogleMock) for the
-# tests; every other target reuses one. g++ only.
+# tests; every other target reuses one. g++ and clang.
 # Off by default: g++ 12 drops the standard library's own warning pragmas from a precompiled
 # header, so an -O2 build then reports false -Warray-bounds errors inside std::string. The
 # sanitizer trees (-O1, where those flow warnings do not run) turn it on.
-option(KSBY_PCH "Share precompiled headers across targets (g++)" OFF)
+option(KSBY_PCH "Share precompiled headers across targets" OFF)
 
 set(KSBY_PCH_HEADERS
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <filesystem> <fstream> <functional>
@@ -82,7 +82,7 @@ endfunction()
 
 # Called once, after every target exists.
 function(ksby_apply_pch)
-    if(NOT KSBY_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT KSBY_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
         return()
     endif()
     # Both hosts carry fmt's and GoogleTest's usage requirements, so every reusing target must

@@ -275,7 +275,9 @@ inline test::DbaseSpec dbaseSpec() {
     const std::vector<std::pair<std::string, std::string>> spans{
         {"A320", "35.8"}, {"A321", "35.8"}, {"B738", "35.8"}, {"B753", "38.1"},
         {"B772", "60.9"}, {"A359", "64.8"}, {"A388", "79.8"}};
-    for (const auto& [type, metres] : spans) {
+    for (const auto& span : spans) {
+        const std::string& type = span.first;
+        const std::string& metres = span.second;
         addOnce(spec.aircrafts, type);
         addOnce(std::stod(metres) > 40.0 ? spec.heavy : spec.large, type);
         const auto known =
