@@ -4,6 +4,10 @@ find_package(GTest REQUIRED)
 if(NOT TARGET ksby_thread_tests)
     add_custom_target(ksby_thread_tests)
 endif()
+# What the end-to-end rows and the soak run need, so that they can start before the rest builds.
+if(NOT TARGET ksby_e2e_targets)
+    add_custom_target(ksby_e2e_targets)
+endif()
 
 # ksby_add_test(<name> SOURCES ... LIBS ... [THREADS])
 function(ksby_add_test name)
