@@ -2,20 +2,19 @@
 
 #include <array>
 
-namespace {
-
-// The classic locale's \s.
 bool lf_isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+char lf_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+namespace {
+
 // What ECMAScript's '.' does not match.
 bool lf_isLineTerminator(char c) {
     return c == '\n' || c == '\r';
-}
-
-char lf_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool lf_startsWithNoCase(std::string_view text, std::string_view prefix) {

@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// The classic locale's \s.
+bool lf_isSpace(char c);
+// ASCII lower case; other bytes unchanged.
+char lf_lower(char c);
+
 // The value of "key = value" (key ASCII, matched ignoring case); empty when the line does not
 // match or the value is empty.
 std::string lf_matchKeyValue(std::string_view line, std::string_view key);

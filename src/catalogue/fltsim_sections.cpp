@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int32_t kHeaderWithoutNumber = 10000;
-constexpr std::size_t kMaxRegistrationBytes = 12;
 
 void lf_drop(const FltSimSection& section, std::string_view what) {
     lf_addIncompleteSectionLine(fmt::format("{} {} ", section.folder, section.header) +

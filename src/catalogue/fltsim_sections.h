@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// The longest registration code a livery may list; a longer one is reported.
+inline constexpr std::size_t kMaxRegistrationBytes = 12;
+
 // The path text up to, not including, its last '\' or '/'; empty without one.
 std::string lf_fileFolder(std::string_view cfgPath);
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxRegistrationBytes = 12;
-
-char lf_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool lf_equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lf_lower(x) == lf_lower(y);
@@ -36,10 +30,6 @@ bool lf_isWordChar(char c) {
 
 bool lf_isSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-bool lf_isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The <type> of ".+[\\/]IVAO_MTL[\\/]IVAO_(\w+)[\\/]aircraft.cfg" matched as a whole, ignoring

@@ -47,6 +47,13 @@ struct MatcherWorld {
     DbaseSpec dbase = matcherDbaseSpec();
 };
 
+// Shorthands of the categories for the tables of cases.
+inline constexpr auto kLight = AircraftCategory::light;
+inline constexpr auto kBuzjet = AircraftCategory::buzjet;
+inline constexpr auto kLarge = AircraftCategory::large;
+inline constexpr auto kHeavy = AircraftCategory::heavy;
+inline constexpr auto kHighPerf = AircraftCategory::highPerformance;
+
 struct FlightSpec {
     std::string airline;
     std::string type;

@@ -8,11 +8,6 @@ namespace {
 
 using namespace ksb::test;
 
-constexpr auto kLight = AircraftCategory::light;
-constexpr auto kBuzjet = AircraftCategory::buzjet;
-constexpr auto kLarge = AircraftCategory::large;
-constexpr auto kHeavy = AircraftCategory::heavy;
-constexpr auto kHighPerf = AircraftCategory::highPerformance;
 constexpr auto kRotorcraft = AircraftCategory::rotorcraft;
 
 struct LadderCase {

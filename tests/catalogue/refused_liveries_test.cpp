@@ -8,8 +8,6 @@ namespace {
 
 using namespace ksb::test;
 
-constexpr auto kLight = AircraftCategory::light;
-
 struct RefusedCase {
     const char* name;
     FlightSpec flight;
