@@ -5,6 +5,7 @@
 // platform::toNativePath.
 #include "airports/airport_scan_sink.h"
 #include "airports/airports.h"
+#include "airports/scan_worker_pool.h"
 
 #include <filesystem>
 #include <functional>
@@ -50,7 +51,6 @@ std::string lf_stockFolderText(std::string_view installPath);
 bool lf_isInStockFolder(std::string_view folderText, std::string_view installPath);
 
 // How the folder walk starts a worker and steps its iterator; tests replace them.
-using AirportScanTask = std::packaged_task<void()>;
 struct AirportWalkContext {
     ksb::AirportScanSink* sink = nullptr;
     // Starts the task on a thread; throws when it cannot. Empty: a pool of workerLimit threads

@@ -45,15 +45,14 @@ std::size_t lf_futureLimit() {
     return static_cast<std::size_t>(std::max<std::int32_t>(1, workerLimit.load()));
 }
 
-std::string lf_failureText(std::future<void>& future) {
+std::string lf_failureText(std::future<std::string>& future) {
     try {
-        future.get();
+        return future.get();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
         return "unknown failure";
     }
-    return {};
 }
 
 class FolderWalk {
@@ -94,7 +93,7 @@ public:
         }
         // Also after an iterator failure: no worker may outlive the walk.
         while (!futures_.empty()) {
-            std::future<void> future = std::move(futures_.front());
+            std::future<std::string> future = std::move(futures_.front());
             futures_.pop_front();
             if (const std::string failure = lf_failureText(future); !failure.empty()) {
                 context_.sink->addScanLogLine(
@@ -134,8 +133,15 @@ private:
 
     void startWorker(const fs::path& path) {
         ksb::AirportScanSink* sink = context_.sink;
-        AirportScanTask task([path, sink] { lf_toParkingPositions(path, *sink); });
-        std::future<void> future = task.get_future();
+        AirportScanTask task([path, sink]() -> std::string {
+            try {
+                lf_toParkingPositions(path, *sink);
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+            return {};
+        });
+        std::future<std::string> future = task.get_future();
         // Counted before the start, so that the next wait cannot let one too many through.
         ++runningWorkers;
         try {
@@ -156,7 +162,7 @@ private:
 
     void takeOldestDuringWalk(const std::string& entryPath) {
         const std::size_t pending = futures_.size();
-        std::future<void> future = std::move(futures_.front());
+        std::future<std::string> future = std::move(futures_.front());
         futures_.pop_front();
         if (const std::string failure = lf_failureText(future); !failure.empty()) {
             context_.sink->addScanLogLine(
@@ -168,7 +174,7 @@ private:
     const fs::path& folder_;
     const AirportWalkContext& context_;
     std::string stockNative_;
-    std::deque<std::future<void>> futures_;
+    std::deque<std::future<std::string>> futures_;
     // The walk's own workers when the context names no starter; destroyed after every future
     // was awaited, so no thread outlives the walk.
     std::optional<ScanWorkerPool> pool_;

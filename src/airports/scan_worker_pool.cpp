@@ -15,7 +15,7 @@ ScanWorkerPool::~ScanWorkerPool() {
     }
 }
 
-void ScanWorkerPool::start(std::packaged_task<void()> task) {
+void ScanWorkerPool::start(AirportScanTask task) {
     const std::lock_guard lock(mutex_);
     if (threads_.size() < size_) {
         try {
@@ -33,7 +33,7 @@ void ScanWorkerPool::start(std::packaged_task<void()> task) {
 void ScanWorkerPool::run() {
     platform::setThreadName("ksby-scan");
     for (;;) {
-        std::packaged_task<void()> task;
+        AirportScanTask task;
         {
             std::unique_lock lock(mutex_);
             // Ends when the pool closes; the walk has awaited every task by then.

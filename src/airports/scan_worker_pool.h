@@ -8,8 +8,14 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+// A task of the walk: its failure's text, empty when it succeeded. The text rather than the
+// exception, since an exception object shared by two threads is freed under a reference count
+// inside libstdc++, which ThreadSanitizer cannot see.
+using AirportScanTask = std::packaged_task<std::string()>;
 
 class ScanWorkerPool {
 public:
@@ -20,7 +26,7 @@ public:
 
     // Queues the task; adds a thread while there are fewer than the size. Throws
     // std::system_error, the task dropped, when no thread runs and none can start.
-    void start(std::packaged_task<void()> task);
+    void start(AirportScanTask task);
 
 private:
     void run();
@@ -28,7 +34,7 @@ private:
     const std::size_t size_;
     std::mutex mutex_; // guards the queue, closing_ and threads_; nothing else is taken under it
     std::condition_variable ready_;
-    std::deque<std::packaged_task<void()>> queue_;
+    std::deque<AirportScanTask> queue_;
     bool closing_ = false;
     std::vector<std::thread> threads_;
 };

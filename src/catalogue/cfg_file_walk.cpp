@@ -28,7 +28,7 @@ constexpr std::size_t kPrunedPathBytes = 250;
 constexpr std::size_t kSectionLines = 48;
 constexpr std::size_t kExtraLines = 1024;
 
-using RecordsFuture = std::future<std::vector<LiveryRecord>>;
+using RecordsFuture = std::future<CfgFileResult>;
 
 // Set by tests while no walk runs.
 CfgWalkSeams& lf_seams() {
@@ -74,11 +74,19 @@ void lf_takeOldest(std::deque<RecordsFuture>& futures, bool duringWalk) {
         }
         return;
     }
-    try {
-        lf_appendRecords(future.get());
-    } catch (const std::exception& e) {
+    const auto logAborted = [duringWalk](std::string_view what) {
         gf_logLine(fmt::format("liveries search aborted, futs {}, {}",
-                               duringWalk ? "inner" : "outer", e.what()));
+                               duringWalk ? "inner" : "outer", what));
+    };
+    try {
+        CfgFileResult result = future.get();
+        if (result.failure) {
+            logAborted(*result.failure);
+            return;
+        }
+        lf_appendRecords(std::move(result.records));
+    } catch (const std::exception& e) {
+        logAborted(e.what());
     }
 }
 
@@ -88,8 +96,14 @@ void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
     const std::string path = entry.path().string();
     const bool ivao = lf_isIvaoPath(path);
     CfgFileTask task([priority, path, ivao] {
-        return ivao ? lf_searchLiveriesInIvaoFile(priority, path)
-                    : lf_searchLiveriesinFile(priority, path);
+        CfgFileResult result;
+        try {
+            result.records = ivao ? lf_searchLiveriesInIvaoFile(priority, path)
+                                  : lf_searchLiveriesinFile(priority, path);
+        } catch (const std::exception& e) {
+            result.failure = e.what();
+        }
+        return result;
     });
     futures.push_back(task.get_future());
     // Counted before the start, so that the next wait cannot let one too many through.

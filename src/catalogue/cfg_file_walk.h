@@ -9,10 +9,18 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
-using CfgFileTask = std::packaged_task<std::vector<LiveryRecord>()>;
+// What one file's task hands back. Its failure comes back as text, not as the exception itself:
+// an exception object shared by two threads is freed under a reference count inside libstdc++,
+// which ThreadSanitizer cannot see.
+struct CfgFileResult {
+    std::vector<LiveryRecord> records;
+    std::optional<std::string> failure; // what() of the exception that ended the task
+};
+using CfgFileTask = std::packaged_task<CfgFileResult()>;
 
 // Where the walk meets the system, replaceable by tests: the start of a task's thread (throws
 // when the thread cannot start) and the step of the directory iterator. An empty member means
