@@ -20,17 +20,8 @@ namespace {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// g++ names a sanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KSBY_SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KSBY_SANITIZER_ALLOCATOR 1
-#endif
-#endif
-
 TEST(HeapTrim, FreePagesUnderLiveDataGoBack) {
-#if defined(KSBY_SANITIZER_ALLOCATOR) || !defined(__GLIBC__)
+#if defined(KSBY_SANITIZED) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizers bring their own allocator";
 #else
     // 64 MB in blocks small enough to come from the heap, not from mappings of their own; the
