@@ -129,6 +129,26 @@ bool lf_waitForWorkers(int steps) {
     return activeWorkers.load() < 2;
 }
 
+// The removals must reach the simulator before the link stops, and so must those of creations
+// whose answers are still coming: an object created behind a stopped link stays in the
+// simulator. A simulator that never answers holds the exit for a few seconds at most.
+void lf_waitForLinkToSettle(const LinkServices& link) {
+    constexpr auto kAtLeast = 1s;
+    constexpr auto kStep = 100ms;
+    constexpr int kMoreSteps = 50;
+    ksb::gf_sleepFor(kAtLeast);
+    std::size_t left = link.workUnderWay();
+    for (int i = 0; i < kMoreSteps && left > 0; ++i) {
+        ksb::gf_sleepFor(kStep);
+        left = link.workUnderWay();
+    }
+    if (left > 0) {
+        gf_logLine(fmt::format("Exit: {} creation(s) or removal(s) still unanswered by the "
+                               "simulator; the link stops anyway",
+                               left));
+    }
+}
+
 void lf_finalExitSteps(int seconds) {
     const ExitReason reason = exitReason.load();
     gf_log(fmt::format("Exiting: {}", gf_exitReasonText(reason)));
@@ -152,7 +172,7 @@ void lf_finalExitSteps(int seconds) {
         std::lock_guard lock(trafficState.trafficMutex);
         lf_releaseEveryAircraft(gf_linkServices());
     }
-    ksb::gf_sleepFor(1s);
+    lf_waitForLinkToSettle(gf_linkServices());
     if (reason == ExitReason::SYSTEM_ERROR) {
         ksb::gf_sleepFor(5s);
     } else if (reason == ExitReason::USER_CLOSED_SIM) {

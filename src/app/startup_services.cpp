@@ -86,6 +86,7 @@ LinkServices lf_wiredLinkServices() {
     services.queueRemoveAiAircraft = gf_queueRemoveAiAircraft;
     services.lockControls = gf_lockControls;
     services.clearPositionQueues = gf_clearPositionQueues;
+    services.workUnderWay = gf_linkWorkUnderWay;
     return services;
 }
 
@@ -212,6 +213,7 @@ void gf_setLinkServices(LinkServices services) {
     lf_fill(services.queueRemoveAiAircraft, wired.queueRemoveAiAircraft);
     lf_fill(services.lockControls, wired.lockControls);
     lf_fill(services.clearPositionQueues, wired.clearPositionQueues);
+    lf_fill(services.workUnderWay, wired.workUnderWay);
     lf_tables().link = std::move(services);
 }
 

@@ -5,6 +5,7 @@
 #include "core/link_records.h"
 #include "core/run_capacities.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -91,6 +92,9 @@ struct LinkServices {
     std::function<void()> lockControls;
     // Empties the position send list (under the send-queue mutex).
     std::function<void()> clearPositionQueues;
+    // What the link has still to settle with the simulator (creations and removals under way);
+    // the exit waits for it before it stops the link.
+    std::function<std::size_t()> workUnderWay;
 };
 
 // The catalogue's calls.

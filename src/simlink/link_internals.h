@@ -5,6 +5,7 @@
 #include "simlink/client/simconnect.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ struct SessionState {
     int frameCount = 0;
 };
 SessionState& gf_session();
+
+// pendingCreations plus justAddedObjects, as the SimConnect thread last published them, for the
+// exit's wait on the other side.
+extern std::atomic<std::size_t> creationsUnderWay;
+void gf_publishCreationsUnderWay();
 
 // Written under the send-queue mutex; the thread that opened it reads it freely.
 extern std::atomic<SimConnectHandle*> simHandle;

@@ -50,6 +50,7 @@ void lf_createAiAircraft(SimConnectHandle* handle, const AiCreateRequest& reques
     }
     simlink::gf_session().pendingCreations.push_back(
         PendingCreation{sendId, request.flightKey, request.callsign});
+    simlink::gf_publishCreationsUnderWay();
 }
 
 void lf_removeAiAircraft(SimConnectHandle* handle, std::uint32_t objectId) {
@@ -261,6 +262,15 @@ void lf_processSendQueues() {
 void gf_sendQueuedRemovals() {
     Lock lock(sendQueueMutex);
     lf_sendRemovals();
+}
+
+std::size_t gf_linkWorkUnderWay() {
+    Lock lock(sendQueueMutex);
+    if (simlink::simHandle.load() == nullptr) {
+        // Without a connection nothing of it can settle.
+        return 0;
+    }
+    return queues.creations.size() + queues.removals.size() + simlink::creationsUnderWay.load();
 }
 
 SendQueueSnapshot gf_sendQueueSnapshot() {

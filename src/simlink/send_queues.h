@@ -12,6 +12,7 @@
 #include "simlink/client/simconnect.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,6 +55,11 @@ void gf_reserveLinkCapacities(const RunCapacities& capacities);
 void lf_processSendQueues();
 // SimConnect thread, as it stops with its connection open: sends the removals still queued.
 void gf_sendQueuedRemovals();
+
+// What the link has still to settle with the simulator: creations queued, sent but not yet
+// answered, or answered but not yet identified, and removals queued; 0 without a connection.
+// Any thread.
+std::size_t gf_linkWorkUnderWay();
 
 // What is queued now (tests).
 struct SendQueueSnapshot {

@@ -47,6 +47,13 @@ SessionState& gf_session() {
     return session;
 }
 
+std::atomic<std::size_t> creationsUnderWay{0};
+
+void gf_publishCreationsUnderWay() {
+    const SessionState& session = gf_session();
+    creationsUnderWay = session.pendingCreations.size() + session.justAddedObjects.size();
+}
+
 namespace {
 // Under the send-queue mutex: the answer to request 109 as last received.
 UserAircraftState linkUserState;
@@ -61,6 +68,7 @@ void lf_clearThreadState(simlink::SessionState& session) {
     // Otherwise the next run's first answer counts as a jump from the old position.
     session.previousPosition.reset();
     session.frameCount = 0;
+    creationsUnderWay = 0;
 }
 } // namespace
 
@@ -766,6 +774,7 @@ void lf_dispatch(const std::uint8_t* message, std::uint32_t size, void*) {
     } catch (const ksb::ByteReadError&) {
         gf_log(fmt::format("! SimConnect message id {} too short ({} bytes), ignored", id, size));
     }
+    simlink::gf_publishCreationsUnderWay();
 }
 
 UserAircraftState gf_requestUserPosition() {

@@ -14,6 +14,8 @@
 #include "support/window_fixture.h"
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -65,6 +67,7 @@ protected:
         };
         link.lockControls = [this] { record("lockControls"); };
         link.clearPositionQueues = [this] { record("clearPositionQueues"); };
+        link.workUnderWay = [this]() -> std::size_t { return linkWork ? linkWork() : 0; };
         gf_setLinkServices(link);
         CatalogueServices catalogue;
         catalogue.logUnmatched = [this] { record("logUnmatched"); };
@@ -105,6 +108,8 @@ protected:
     }
 
     bool loggedIn = false;
+    // What the link has still to settle when the exit asks; nothing when empty.
+    std::function<std::size_t()> linkWork;
     std::optional<ManualClock> clock;
     std::optional<ScopedClock> clockInstall;
     std::optional<FakeTrafficEngine> engine;

@@ -213,4 +213,39 @@ TEST_F(ExitLinkTest, AnExitWithCreationsUnderWayLeavesNoObject) {
     EXPECT_TRUE(log->contains("User closed KSBY_P3D"));
 }
 
+// The simulator answers a creation only after the exit's first second: the link stays up until the
+// answer has come and the object's removal has gone out.
+TEST_F(ExitLinkTest, ALateAnswerStillHasItsObjectRemoved) {
+    startLink();
+    const int conn = stub().waitForConnection(1);
+    ASSERT_NE(conn, 0);
+    ASSERT_TRUE(waitFor([&] { return stub().packets({conn}).size() >= 74; }));
+    gf_requestUserPosition();
+    ASSERT_TRUE(waitFor([] { return userObjectId.load() == 1; }));
+    injectionRadiusMetres = 20000;
+    const simstub::UserState user = stub().user();
+    stub().delayObjectAdded(std::chrono::milliseconds(2500));
+
+    addWaiting(0x4A1B2D, "DLH456");
+    gf_queueCreateAiAircraft(request(0x4A1B2D, "DLH456", user));
+    std::uint32_t late = 0;
+    ASSERT_TRUE(waitFor([&] { return (late = aiObject("DLH456")) != 0; }));
+    gf_setExitThreadStarter(
+        [this](std::function<void()> body) { exitThread = std::jthread(std::move(body)); });
+
+    gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto posted = port.posted();
+            return std::find(posted.begin(), posted.end(), ui::AppMessage::EndProgram) !=
+                   posted.end();
+        },
+        std::chrono::seconds(60)));
+    exitThread.join();
+
+    EXPECT_EQ(packetObjects(conn, kPacketRemove, "objectId"), std::vector<std::uint32_t>{late});
+    EXPECT_TRUE(stub().waitFor([&] { return aiObject("DLH456") == 0; }));
+    EXPECT_FALSE(log->contains("still unanswered"));
+}
+
 } // namespace

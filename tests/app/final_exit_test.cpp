@@ -467,6 +467,57 @@ TEST_F(FinalExitTest, AFinalExitGoesOnAfterTheBoundedWait) {
     EXPECT_EQ(std::vector<ui::AppMessage>{ui::AppMessage::EndProgram}, port.posted());
 }
 
+// The link stops only once the simulator has answered what was under way, or after a bounded
+// wait when it never does.
+TEST_F(FinalExitTest, TheExitWaitsForTheLinkToSettleBeforeItStops) {
+    struct Case {
+        const char* name;
+        int answeredAfter; // polls; -1: never
+        std::chrono::milliseconds slept;
+        bool gaveUp;
+    };
+    const Case cases[] = {
+        {"nothing under way", 0, 1500ms, false},
+        {"answered after three more polls", 3, 1800ms, false},
+        {"never answered", -1, 1500ms + 50 * 100ms, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        int polls = 0;
+        linkWork = [&]() -> std::size_t {
+            record("workUnderWay");
+            const bool settled = c.answeredAfter >= 0 && polls >= c.answeredAfter;
+            ++polls;
+            return settled ? 0 : 2;
+        };
+        LiveAircraft aircraft;
+        aircraft.callsign = "A";
+        aircraft.state = LiveState::inSimulator;
+        aircraft.objectId = 7;
+        engine->live().push_back(aircraft);
+
+        gf_requestExit(ExitReason::SIM_WAS_CLOSED, 0);
+
+        const Calls seen = takeCalls();
+        const auto at = [&](const char* call) {
+            return std::find(seen.begin(), seen.end(), call) - seen.begin();
+        };
+        const auto lastPoll =
+            seen.rend() - std::find(seen.rbegin(), seen.rend(), "workUnderWay") - 1;
+        ASSERT_LT(at("workUnderWay"), static_cast<std::ptrdiff_t>(seen.size()));
+        // After the release, and over before anything of the close.
+        EXPECT_LT(at("release(7)"), at("workUnderWay"));
+        EXPECT_LT(lastPoll, at("gf_removeFlightPlanFolder"));
+        EXPECT_EQ(c.answeredAfter < 0 ? 51 : c.answeredAfter + 1,
+                  std::count(seen.begin(), seen.end(), "workUnderWay"));
+        EXPECT_EQ(c.slept, sleptTotal());
+        EXPECT_EQ(c.gaveUp, log->contains("Exit: 2 creation(s) or removal(s) still unanswered"));
+        linkWork = nullptr;
+    }
+}
+
 TEST_F(FinalExitTest, AnExitThreadThatCannotStartLeavesTheExitFree) {
     gf_setExitThreadStarter([](std::function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
