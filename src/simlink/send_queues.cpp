@@ -50,6 +50,8 @@ void lf_createAiAircraft(SimConnectHandle* handle, const AiCreateRequest& reques
     }
     simlink::gf_session().pendingCreations.push_back(
         PendingCreation{sendId, request.flightKey, request.callsign});
+    // Still under the send-queue mutex, so that the exit's count never misses this creation
+    // between the queue it leaves and the end of this dispatch.
     simlink::gf_publishCreationsUnderWay();
 }
 

@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/recording_sinks.h"
 #include "support/scoped_env.h"
+#include "support/simstub/link_ready.h"
 #include "support/simstub/sim_stub_fixture.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
@@ -132,6 +133,17 @@ protected:
         return 0;
     }
 
+    // The exit's last step; it runs through the exit's own waits in real time.
+    bool endProgramPosted() {
+        return waitFor(
+            [&] {
+                const auto posted = port.posted();
+                return std::find(posted.begin(), posted.end(), ui::AppMessage::EndProgram) !=
+                       posted.end();
+            },
+            std::chrono::seconds(60));
+    }
+
     std::vector<std::uint32_t> packetObjects(int conn, std::uint32_t number, const char* field) {
         std::vector<std::uint32_t> out;
         for (const auto& packet : stub().packets({conn, number, std::nullopt})) {
@@ -155,11 +167,8 @@ protected:
 // created; and no object of the connection is left.
 TEST_F(ExitLinkTest, AnExitWithCreationsUnderWayLeavesNoObject) {
     startLink();
-    const int conn = stub().waitForConnection(1);
+    const int conn = ksb::test::gf_awaitLinkReady(stub());
     ASSERT_NE(conn, 0);
-    ASSERT_TRUE(waitFor([&] { return stub().packets({conn}).size() >= 74; }));
-    gf_requestUserPosition();
-    ASSERT_TRUE(waitFor([] { return userObjectId.load() == 1; }));
     injectionRadiusMetres = 20000;
     const simstub::UserState user = stub().user();
 
@@ -192,13 +201,7 @@ TEST_F(ExitLinkTest, AnExitWithCreationsUnderWayLeavesNoObject) {
     });
 
     gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto posted = port.posted();
-            return std::find(posted.begin(), posted.end(), ui::AppMessage::EndProgram) !=
-                   posted.end();
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(endProgramPosted());
     exitThread.join();
 
     EXPECT_EQ(stub().packets({conn, kPacketCreate, std::nullopt}).size(), 2u);
@@ -217,11 +220,8 @@ TEST_F(ExitLinkTest, AnExitWithCreationsUnderWayLeavesNoObject) {
 // answer has come and the object's removal has gone out.
 TEST_F(ExitLinkTest, ALateAnswerStillHasItsObjectRemoved) {
     startLink();
-    const int conn = stub().waitForConnection(1);
+    const int conn = ksb::test::gf_awaitLinkReady(stub());
     ASSERT_NE(conn, 0);
-    ASSERT_TRUE(waitFor([&] { return stub().packets({conn}).size() >= 74; }));
-    gf_requestUserPosition();
-    ASSERT_TRUE(waitFor([] { return userObjectId.load() == 1; }));
     injectionRadiusMetres = 20000;
     const simstub::UserState user = stub().user();
     stub().delayObjectAdded(std::chrono::milliseconds(2500));
@@ -234,13 +234,7 @@ TEST_F(ExitLinkTest, ALateAnswerStillHasItsObjectRemoved) {
         [this](std::function<void()> body) { exitThread = std::jthread(std::move(body)); });
 
     gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto posted = port.posted();
-            return std::find(posted.begin(), posted.end(), ui::AppMessage::EndProgram) !=
-                   posted.end();
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(endProgramPosted());
     exitThread.join();
 
     EXPECT_EQ(packetObjects(conn, kPacketRemove, "objectId"), std::vector<std::uint32_t>{late});

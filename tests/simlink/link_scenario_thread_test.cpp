@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/recording_sinks.h"
 #include "support/scoped_env.h"
+#include "support/simstub/link_ready.h"
 #include "support/simstub/sim_stub_fixture.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
@@ -563,11 +564,8 @@ struct LinkExitScope {
 TEST_F(LinkMainRoad, AnExitRemovesTheCreationsUnderWayAndSendsNoNewOne) {
     usePipe();
     startThread();
-    const int conn = stub().waitForConnection(1);
+    const int conn = ksb::test::gf_awaitLinkReady(stub());
     ASSERT_NE(conn, 0);
-    ASSERT_TRUE(waitFor([&] { return stub().packets({conn}).size() >= 74; }));
-    gf_requestUserPosition();
-    ASSERT_TRUE(waitFor([] { return userObjectId.load() == 1; }));
     injectionRadiusMetres = 20000;
     // Sent before the exit, neither recognised: one near, one beyond the link's radius.
     const std::uint32_t near = create(0x4A1B2C, "DLH123");
