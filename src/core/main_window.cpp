@@ -60,7 +60,11 @@ void MainWindow::setText(WindowText which, std::string value, ui::Rect region) {
 
 void MainWindow::showMessage(std::string_view text, bool log) {
     std::lock_guard lock(messageMutex_);
-    // A standing error blocks the message line until it is cleared.
+    if (log && !text.empty()) {
+        gf_log(text);
+    }
+    // A standing error blocks the message line until it is cleared; the log still gets the
+    // line, so that what happened meanwhile (a save at the exit, say) can be told from it.
     if (!error_.empty()) {
         return;
     }
@@ -70,9 +74,6 @@ void MainWindow::showMessage(std::string_view text, bool log) {
     } else {
         const std::int32_t clock = messageClock.load();
         messageShownAt = clock < 1 ? 1 : clock;
-        if (log) {
-            gf_log(text);
-        }
     }
     gf_invalidate(kMessageStrip);
 }

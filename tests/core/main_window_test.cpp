@@ -74,12 +74,12 @@ TEST_F(MainWindowTest, AnErrorEmptiesTheMessageAndBlocksNewOnesUntilItIsCleared)
     EXPECT_EQ("1001: RT error", mainWindow.errorText());
 
     port.clearInvalidated();
-    gf_showMessage("dropped", true);
+    gf_showMessage("dropped", false);
     gf_clearMessage();
     EXPECT_EQ("", mainWindow.messageText());
     EXPECT_EQ(0, mainWindow.messageShownAt.load());
     EXPECT_TRUE(port.invalidated().empty());
-    // The error is logged with its prefix; the dropped message leaves no trace.
+    // The error is logged with its prefix.
     EXPECT_EQ(std::vector<std::string>{"Error 1001: RT error"}, log->body());
 
     // A later error replaces the first.
@@ -90,6 +90,49 @@ TEST_F(MainWindowTest, AnErrorEmptiesTheMessageAndBlocksNewOnesUntilItIsCleared)
     gf_showMessage("back", false);
     EXPECT_EQ("back", mainWindow.messageText());
     EXPECT_EQ(5, mainWindow.messageShownAt.load());
+}
+
+// One call of the message line, with and without a standing error: a standing error keeps the
+// line, but what is to be logged still reaches Log.txt.
+TEST_F(MainWindowTest, UnderAStandingErrorAMessageIsLoggedButNotShown) {
+    struct Case {
+        const char* name;
+        const char* error; // "" : none stands
+        const char* text;
+        bool logged;
+        const char* wantMessage;
+        std::vector<std::string> wantLog; // the lines the call adds
+        bool wantRepaint;
+    };
+    const char* const save = "10:15:02 \"airports/learned/stock/EHAM.xml\" saved with 3 updates ";
+    const Case cases[] = {
+        {"no error, logged", "", save, true, save, {save}, true},
+        {"no error, not logged", "", "quiet", false, "quiet", {}, true},
+        {"an error stands, logged", "1001: RT error", save, true, "", {save}, false},
+        {"an error stands, not logged", "1001: RT error", "quiet", false, "", {}, false},
+        {"an error stands, an empty logged text", "1001: RT error", "", true, "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainWindow.resetToStart();
+        mainWindow.messageClock = 5;
+        if (*c.error != '\0') {
+            gf_showError(c.error);
+        }
+        const std::size_t before = log->body().size();
+        port.clearInvalidated();
+
+        gf_showMessage(c.text, c.logged);
+
+        const std::vector<std::string> body = log->body();
+        EXPECT_EQ(c.wantLog, std::vector<std::string>(
+                                 body.begin() + static_cast<std::ptrdiff_t>(before), body.end()));
+        EXPECT_EQ(c.wantMessage, mainWindow.messageText());
+        EXPECT_EQ(c.error, mainWindow.errorText());
+        EXPECT_EQ(*c.wantMessage != '\0' ? 5 : 0, mainWindow.messageShownAt.load());
+        EXPECT_EQ(c.wantRepaint ? std::vector<ui::Rect>{kMessageStrip} : std::vector<ui::Rect>{},
+                  port.invalidated());
+    }
 }
 
 TEST_F(MainWindowTest, TheWindowsSinkDrivesTheLinesAndInvalidatesTheStrip) {
