@@ -54,7 +54,7 @@ void lf_onRestingAttitude(const SimInboundRecord& record) {
     if (cg >= kMinStaticCgFt && cg <= kMaxStaticCgFt) {
         aircraft->staticCgHeight = cg;
     } else {
-        gf_logLine(fmt::format("{}: static CG {:.1F}ft wrong?", aircraft->describe(), cg));
+        gf_log(fmt::format("{}: static CG {:.1F}ft wrong?", aircraft->describe(), cg));
     }
     const double pitch = record.value2;
     aircraft->groundPitch = (pitch <= kMinGroundPitchRad || pitch > kMaxGroundPitchRad)

@@ -442,10 +442,9 @@ TEST_F(InboundRecordsTest, StaticCgAndPitchLimits) {
         double pitchAfter;
         std::vector<std::string> lines;
     };
-    const std::string wrongLow =
-        std::string("===> ") + kInboundDescribe + ": static CG 0.5ft wrong?";
-    const std::string wrongHigh =
-        std::string("===> ") + kInboundDescribe + ": static CG 35.1ft wrong?";
+    // Plain lines: the aircraft goes on with the CG it had.
+    const std::string wrongLow = std::string(kInboundDescribe) + ": static CG 0.5ft wrong?";
+    const std::string wrongHigh = std::string(kInboundDescribe) + ": static CG 35.1ft wrong?";
     const Case cases[] = {
         {"both plausible", 12.0, 1.0 * degree, 12.0, 1.0 * degree, {}},
         {"the limits themselves", 1.0, 2.5 * degree, 1.0, 2.5 * degree, {}},
