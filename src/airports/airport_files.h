@@ -48,9 +48,10 @@ std::pair<std::string, std::string> lf_readObservationTypes(pugi::xml_node opt);
 
 // The park airport's learned file: its settings applied, its stands merged into stands (or, for
 // a handmade file, replacing them; handmade is then set). A file that cannot be used in full is
-// kept as "<stem>0.xml" beside it. Logs what it skips; never throws for the file's content.
+// kept as "<stem>0.xml" beside it. Logs what it skips and appends the skipped <parkpos>
+// elements to skipped as they were read; never throws for the file's content.
 void lf_readLearned(const std::filesystem::path& path, const std::string& apfAirportName,
-                    std::vector<ParkPosition>& stands, bool& handmade);
+                    std::vector<ParkPosition>& stands, bool& handmade, pugi::xml_node skipped);
 // Applies a learned <parkpos> to the stand when the stand's name is exactly id: its radius and
 // cargo changes, and its <opt> children that the stand does not have yet, numbered on.
 bool lf_readLearnedParkPos(std::string_view id, pugi::xml_node parkpos, ParkPosition& stand);

@@ -84,10 +84,12 @@ std::filesystem::path lf_learnedPathFor(const std::filesystem::path& apfPath);
 std::vector<std::string> gf_listAirportCodes(const std::filesystem::path& folder);
 
 // Writes a generated airport file (learned false) or a learned file, replacing the file at
-// the path atomically. handmade: the park airport is handmade (the scan passes false). False
-// when anything failed; the old file is then untouched. Logs nothing: the caller reports.
+// the path atomically. handmade: the park airport is handmade (the scan passes false).
+// skippedParkPositions: <parkpos> elements a learned file's load could not use, written back as
+// they are. False when anything failed; the old file is then untouched. Logs nothing: the
+// caller reports.
 bool gf_saveApf(const ScannedAirport& airport, const std::filesystem::path& path, bool learned,
-                bool handmade);
+                bool handmade, pugi::xml_node skippedParkPositions = pugi::xml_node());
 
 // Appends the stands of the document's <parkpositions> to stands. The aircraft database gives
 // an observation's airline and type when it knows the registration. Throws

@@ -173,14 +173,15 @@ StandObservation lf_readLearnedOpt(pugi::xml_node opt) {
     return observation;
 }
 
-void lf_addManualStand(pugi::xml_node parkpos, std::string id, const fs::path& path,
+// False when the stand is refused.
+bool lf_addManualStand(pugi::xml_node parkpos, std::string id, const fs::path& path,
                        std::vector<ParkPosition>& stands) {
     const bool exists = std::any_of(stands.begin(), stands.end(),
                                     [&id](const ParkPosition& stand) { return stand.name == id; });
     if (exists) {
         gf_logLine(
             fmt::format("manually created standid {} already exists in {}", id, path.string()));
-        return;
+        return false;
     }
     const double latitude = gf_getAttributeDouble(parkpos, "latitude");
     const double longitude = gf_getAttributeDouble(parkpos, "longitude");
@@ -188,7 +189,7 @@ void lf_addManualStand(pugi::xml_node parkpos, std::string id, const fs::path& p
     if (!gf_isValidPosition(Position{latitude, longitude}) || radiusMetres == 0.0) {
         gf_logLine(fmt::format("manually created standid {} misses correct attributes in {}", id,
                                path.string()));
-        return;
+        return false;
     }
     std::vector<StandObservation> observations;
     for (pugi::xml_node opt : parkpos.children("opt")) {
@@ -197,14 +198,17 @@ void lf_addManualStand(pugi::xml_node parkpos, std::string id, const fs::path& p
     }
     stands.push_back(lf_readStand(parkpos, std::move(id), std::move(observations)));
     stands.back().manual = true;
+    return true;
 }
 
 void lf_mergeStands(const pugi::xml_document& doc, const fs::path& path,
-                    std::vector<ParkPosition>& stands) {
+                    std::vector<ParkPosition>& stands, pugi::xml_node skipped) {
     for (pugi::xml_node parkpos : doc.child("parkpositions").children("parkpos")) {
         std::string id = gf_getAttributeValue(parkpos, "id");
         if (gf_getAttributeBool(parkpos, "manual")) {
-            lf_addManualStand(parkpos, std::move(id), path, stands);
+            if (!lf_addManualStand(parkpos, std::move(id), path, stands)) {
+                skipped.append_copy(parkpos);
+            }
             continue;
         }
         // The first stand of that name takes the element; a search algorithm's predicate may not
@@ -218,6 +222,7 @@ void lf_mergeStands(const pugi::xml_document& doc, const fs::path& path,
         }
         if (!taken) {
             gf_log(fmt::format("learned stand {} in {} not found?", id, path.string()));
+            skipped.append_copy(parkpos);
         }
     }
 }
@@ -274,7 +279,7 @@ void lf_setMaxFit(std::int32_t halfHours) {
 }
 
 void lf_readLearned(const fs::path& path, const std::string& apfAirportName,
-                    std::vector<ParkPosition>& stands, bool& handmade) {
+                    std::vector<ParkPosition>& stands, bool& handmade, pugi::xml_node skipped) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = gf_loadXmlFile(doc, path);
     if (!parsed) {
@@ -304,7 +309,7 @@ void lf_readLearned(const fs::path& path, const std::string& apfAirportName,
             lf_logSetting("handmade", *handmadeValue);
             return;
         }
-        lf_mergeStands(doc, path, stands);
+        lf_mergeStands(doc, path, stands, skipped);
     } catch (const std::exception& e) {
         gf_log(fmt::format("exception in lf_readLearned: {}", e.what()));
         lf_keepLearnedFile(path);

@@ -41,7 +41,7 @@ void lf_withLearnedFile(const fs::path& learnedPath, const fs::path& apfPath,
                         const std::string& airportName, QualityFactors& qualityFactors,
                         std::vector<ParkPosition>& stands) {
     ksb::ParkAirportState& state = gf_parkAirportState();
-    lf_readLearned(learnedPath, airportName, stands, state.handmade);
+    lf_readLearned(learnedPath, airportName, stands, state.handmade, state.skippedParkPositions);
     // With a learned file the percentage is the airport's own again, unless only parked
     // traffic is shown (the file may have just switched that on).
     gf_enableControl(parking_percentage.commandId(), !RT_PARKTRAFFIC_ONLY.value());
@@ -76,6 +76,7 @@ std::string lf_loadApf(const fs::path& apfPath, std::string& airportName,
                        QualityFactors& qualityFactors, std::vector<ParkPosition>& stands) {
     ksb::ParkAirportState& state = gf_parkAirportState();
     state.handmade = false;
+    state.skippedParkPositions.reset();
     pugi::xml_document doc;
     if (!gf_loadXmlFile(doc, apfPath)) {
         return fmt::format("{} found, but could not be loaded:", apfPath.string());

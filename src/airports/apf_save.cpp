@@ -82,7 +82,8 @@ void lf_saveLearnedFile(const ksb::ParkAirportState& state, const fs::path& path
                                error.message()));
         return;
     }
-    if (gf_saveApf(lf_learnedRecord(state), path, true, state.handmade)) {
+    if (gf_saveApf(lf_learnedRecord(state), path, true, state.handmade,
+                   state.skippedParkPositions)) {
         gf_showMessage(lf_saveMessage(path, state.handmade, state.learnedUpdateCount), true);
     } else {
         lf_saveFailed(path);
@@ -112,6 +113,7 @@ void gf_resetParkAirport() {
         // It zeroes the update count, whether it succeeds or not.
         gf_saveParkAirportApf();
     }
+    state.skippedParkPositions.reset();
     state.handmade = false;
     state.parkAirportLoaded.exchange(false);
     gf_enableControl(FLUSH_STATIC_BUTTON.commandId(), false);

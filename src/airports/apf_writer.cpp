@@ -7,6 +7,7 @@
 #include "core/meta_block.h"
 #include "core/parameters.h"
 #include "core/parameters_file.h"
+#include "core/xml_attributes.h"
 
 #include <fmt/format.h>
 
@@ -86,6 +87,17 @@ bool lf_writeChangeRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
             lf_appendTrue(parkpos, "cargo_change") && lf_appendBool(parkpos, "cargo", stand.cargo);
     }
     return written;
+}
+
+// The skipped <parkpos> records whose manual flag is as asked, copied as they are.
+bool lf_copySkipped(pugi::xml_node parkpositions, pugi::xml_node skipped, bool manual) {
+    for (pugi::xml_node parkpos : skipped.children("parkpos")) {
+        if (gf_getAttributeBool(parkpos, "manual") == manual &&
+            !parkpositions.append_copy(parkpos)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool lf_isKnownRegistration(const std::string& registration) {
@@ -172,7 +184,8 @@ bool lf_writeParkPos(pugi::xml_node parkpositions, const ParkPosition& stand, bo
     return true;
 }
 
-bool gf_saveApf(const ScannedAirport& airport, const fs::path& path, bool learned, bool handmade) {
+bool gf_saveApf(const ScannedAirport& airport, const fs::path& path, bool learned, bool handmade,
+                pugi::xml_node skippedParkPositions) {
     pugi::xml_document doc;
     if (!gf_writeMeta(doc) || !lf_writeApfParameters(doc, airport, learned, handmade)) {
         return false;
@@ -181,10 +194,19 @@ bool gf_saveApf(const ScannedAirport& airport, const fs::path& path, bool learne
     if (!parkpositions) {
         return false;
     }
+    // Each skipped record goes where the next load skips it again: one that found no stand
+    // before a manual stand of its name could take it, a refused manual one after the stand
+    // that refused it.
+    if (!lf_copySkipped(parkpositions, skippedParkPositions, false)) {
+        return false;
+    }
     for (const ParkPosition& stand : airport.stands) {
         if (!lf_writeParkPos(parkpositions, stand, learned, handmade)) {
             return false;
         }
+    }
+    if (!lf_copySkipped(parkpositions, skippedParkPositions, true)) {
+        return false;
     }
     try {
         // Written beside the old file and renamed over it, so a failed write loses nothing.

@@ -13,6 +13,7 @@ void ParkAirportState::reset() {
     learnedUpdateCount = 0;
     currentPath.clear();
     qualityFactors = QualityFactors{};
+    skippedParkPositions.reset();
     parkAirportLoaded = false;
     parkSnapshot.set(std::nullopt);
 }

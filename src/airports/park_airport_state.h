@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     std::int32_t learnedUpdateCount = 0; // changes learned since the load
     std::filesystem::path currentPath;   // the airport file loaded; empty when closed
     QualityFactors qualityFactors;
+    // The learned file's <parkpos> records that the load could not use (no stand of that name, a
+    // refused manual stand), as they were read: the save writes them back, so that what was
+    // learned on a stand that a scenery update took away is there when the stand comes back.
+    pugi::xml_document skippedParkPositions;
 
     // Read without trafficMutex by the engine, the window and the exit.
     std::atomic<bool> parkAirportLoaded{false};

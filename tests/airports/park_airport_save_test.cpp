@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,41 @@ std::vector<std::pair<std::string, std::vector<std::string>>> lf_savedStands(con
         stands.emplace_back(parkpos.attribute("id").value(), std::move(registrations));
     }
     return stands;
+}
+
+// Every <parkpos> element of a file as the XML library prints it, in file order.
+std::vector<std::string> lf_parkposTexts(const fs::path& path) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(path.c_str()));
+    std::vector<std::string> texts;
+    for (pugi::xml_node parkpos : doc.child("parkpositions").children("parkpos")) {
+        std::ostringstream out;
+        parkpos.print(out);
+        texts.push_back(out.str());
+    }
+    return texts;
+}
+
+std::ptrdiff_t lf_countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+// The park airport's stands: name and number of observations, in list order.
+std::vector<std::pair<std::string, std::size_t>> lf_standSummary() {
+    std::vector<std::pair<std::string, std::size_t>> summary;
+    for (const ParkPosition& s : gf_parkAirportState().stands) {
+        summary.emplace_back(s.name, s.observations.size());
+    }
+    return summary;
+}
+
+// Seven observations on seven days, as a stand that a scenery update renamed had learned them.
+std::vector<XmlAttributes> lf_aWeekOfObservations() {
+    std::vector<XmlAttributes> opts;
+    for (int day = 1; day <= 7; ++day) {
+        opts.push_back(opt("EI-DVM", std::to_string(day), "20,21", "RYR1:RYR2"));
+    }
+    return opts;
 }
 
 std::string lf_parameter(const fs::path& path, const std::string& name) {
@@ -358,6 +394,114 @@ TEST_F(ParkAirportSaveTest, ALearnedFileRoundTripsThroughCloseAndLoad) {
             EXPECT_EQ(a.soft, b.soft);
         }
     }
+}
+
+// What the load could not use of a learned file (a stand gone from the airport file, a refused
+// manual stand) is written back by the close as it was read, next to what was learned, and the
+// next load skips it again in the same way; no backup is needed.
+TEST_F(ParkAirportSaveTest, SkippedLearnedRecordsAreWrittenBackAsTheyWereRead) {
+    const std::string path = kLearnedStock.string();
+    const auto manual = [](const std::string& id, double latitude) {
+        return XmlAttributes{{"id", id},
+                             {"manual", "true"},
+                             {"latitude", fmt::format("{:.2f}", latitude)},
+                             {"longitude", "4.75"},
+                             {"radius", "18.0"}};
+    };
+    struct Case {
+        std::string name;
+        AirportFileBuilder learned;
+        std::vector<std::size_t> skipped; // the learned file's <parkpos> elements the load skips
+        std::string line;                 // the load's line for them
+    };
+    const std::vector<Case> cases = {
+        {"a stand gone from the airport file",
+         ehamLearnedFile()
+             .parkpos({{"id", "D2"}}, {opt("D-AIPA", "2", "3")})
+             .parkpos({{"id", "B3"}, {"radius_change", "true"}, {"radius", "40.0"}},
+                      lf_aWeekOfObservations()),
+         {1},
+         fmt::format("learned stand B3 in {} not found?", path)},
+        {"a manual stand whose id the airport file has",
+         ehamLearnedFile().parkpos(manual("D1", 52.31), {opt("PH-BFA", "5", "10")}),
+         {0},
+         fmt::format("===> manually created standid D1 already exists in {}", path)},
+        {"a manual stand without a position",
+         ehamLearnedFile().parkpos({{"id", "M2"}, {"manual", "true"}, {"radius", "18"}},
+                                   {opt("PH-BFA", "5", "10")}),
+         {0},
+         fmt::format("===> manually created standid M2 misses correct attributes in {}", path)},
+        {"a manual stand named twice: the first one stays the stand",
+         ehamLearnedFile()
+             .parkpos(manual("M5", 52.31), {opt("PH-BFA", "5", "10")})
+             .parkpos(manual("M5", 52.32), {opt("PH-BFA", "5", "11"), opt("PH-BFA", "6", "11")}),
+         {1},
+         fmt::format("===> manually created standid M5 already exists in {}", path)},
+        {"a stand gone, before a manual stand of its name that must not take it",
+         ehamLearnedFile()
+             .parkpos({{"id", "B3"}}, lf_aWeekOfObservations())
+             .parkpos(manual("B3", 52.31), {opt("PH-BFA", "5", "10")}),
+         {0},
+         fmt::format("learned stand B3 in {} not found?", path)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        ehamAirportFile().write(ksb::test::kStockFile);
+        c.learned.write(kLearnedStock);
+        const std::vector<std::string> original = lf_parkposTexts(kLearnedStock);
+        freshLog();
+
+        ASSERT_EQ(load(ksb::test::kStockFile), "");
+        EXPECT_EQ(lf_countOf(logLines(), c.line), 1);
+        learn("D1", "EI-DVM", 4);
+        const auto loaded = lf_standSummary();
+        close();
+
+        EXPECT_FALSE(fs::exists(kBackup));
+        const std::vector<std::string> saved = lf_parkposTexts(kLearnedStock);
+        for (const std::size_t at : c.skipped) {
+            EXPECT_EQ(std::count(saved.begin(), saved.end(), original.at(at)), 1) << original[at];
+        }
+        // Besides them, what was learned.
+        const auto stands = lf_savedStands(kLearnedStock);
+        EXPECT_NE(std::find(stands.begin(), stands.end(),
+                            std::pair<std::string, std::vector<std::string>>{"D1", {"EI-DVM"}}),
+                  stands.end());
+
+        freshLog();
+        gf_parkAirportState().name = "EHAM";
+        ASSERT_EQ(load(ksb::test::kStockFile), "");
+        EXPECT_EQ(lf_countOf(logLines(), c.line), 1);
+        EXPECT_EQ(lf_standSummary(), loaded);
+    }
+}
+
+// A scenery update took stand B3 away and a later one brought it back: what B3 had learned
+// before is its own again.
+TEST_F(ParkAirportSaveTest, AStandBackInTheAirportFileHasWhatItLearnedBefore) {
+    ehamAirportFile().write(ksb::test::kStockFile);
+    ehamLearnedFile().parkpos({{"id", "B3"}}, lf_aWeekOfObservations()).write(kLearnedStock);
+    ASSERT_EQ(load(ksb::test::kStockFile), "");
+    learn("D1", "EI-DVM", 4);
+    close();
+
+    ehamAirportFile().parkpos(standAttributes("B3", 52.305, 4.765)).write(ksb::test::kStockFile);
+    gf_parkAirportState().name = "EHAM";
+    ASSERT_EQ(load(ksb::test::kStockFile), "");
+
+    const std::vector<StandObservation>& b3 = stand("B3").observations;
+    ASSERT_EQ(b3.size(), 7u);
+    for (std::size_t i = 0; i < b3.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b3[i].registration, "EI-DVM");
+        EXPECT_EQ(b3[i].day, static_cast<int>(i) + 1);
+        EXPECT_EQ(b3[i].callsign, "RYR1");
+        EXPECT_EQ(b3[i].coupledCallsign, "RYR2");
+        EXPECT_TRUE(b3[i].learned);
+        EXPECT_EQ(b3[i].sequenceNumber, i + 1);
+    }
+    EXPECT_EQ(stand("D1").observations.size(), 2u);
 }
 
 } // namespace
