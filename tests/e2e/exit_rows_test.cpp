@@ -436,8 +436,9 @@ TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
     lf_expectEnd(run, "Exiting: SYSTEM ERROR", kExitBound + kLoginBound);
     lf_expectNoObjectLeft(run);
     lf_expectLines(run, {"===> Weather RT API error: 502"});
-    // The save's message line is dropped, unlogged, while the error "1001: RT error" stands;
-    // the file itself is saved.
+    // The error stands over the message line from before the exit, yet the save's line is logged.
+    lf_expectSaveAfter(run, "Error 1001: RT error");
+    lf_expectSaveAfter(run, "Exiting: SYSTEM ERROR");
     lf_expectLearnedFileSaved(run);
 }
 
