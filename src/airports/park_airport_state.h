@@ -9,12 +9,13 @@
 #include "core/airport_records.h"
 #include "core/ranked_mutex.h"
 
+#include <pugixml.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
