@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,18 @@ struct Control {
 };
 
 FltkWindowPort::Impl* lf_livePort = nullptr;
+
+// A write to a display that has gone must fail into Xlib's I/O error, not raise SIGPIPE, which
+// would end the process before its exit runs. A handler someone else installed stays.
+void lf_ignoreBrokenPipes() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
 
 } // namespace fltk_port
 
@@ -422,6 +435,7 @@ bool FltkWindowPort::create(std::string_view title, int x, int y, int w, int h,
     if (!impl_->ioHandlerSet) {
         impl_->previousIoHandler = XSetIOErrorHandler(&Impl::onIoError);
         impl_->ioHandlerSet = true;
+        lf_ignoreBrokenPipes();
     }
     impl_->createFailure.clear();
     impl_->events = &events;
