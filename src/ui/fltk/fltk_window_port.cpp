@@ -324,7 +324,8 @@ struct FltkWindowPort::Impl {
     static int onIoError(Display*) {
         Impl* impl = lf_livePort;
         if (impl == nullptr || impl->lost.exchange(true)) {
-            // Only the GUI thread calls X, so a second call means a port that is gone.
+            // No port to run the exit through, or X called again from inside the wait: end as
+            // Xlib would, but without static destructors under running threads.
             std::_Exit(kDisplayLostStatus);
         }
         impl->endWithoutDisplay();
