@@ -65,8 +65,16 @@ int main() {
                                e.what()));
     }
 
+    // Static destructors would run under threads that still use the globals.
+    const auto endProcess = [](int code) {
+        gf_flushLog();
+        gf_closeLog();
+        std::_Exit(code);
+    };
     // The port lives until the process ends: detached threads may still write through it.
     ui::FltkWindowPort port;
+    // Once the display is gone the loop cannot return: the port ends the process itself.
+    port.setProcessEnd(endProcess);
     port.addWakeSource(platform::terminationWakeFd(),
                        [&port] { gf_closeOnTerminationSignal([&port] { port.requestClose(); }); });
     gf_setMessageSink(&gf_windowMessageSink());
@@ -79,8 +87,5 @@ int main() {
         gf_logLine(text);
         lf_printError(text);
     }
-    gf_flushLog();
-    gf_closeLog();
-    // Static destructors would run under threads that still use the globals.
-    std::_Exit(code);
+    endProcess(code);
 }

@@ -12,6 +12,7 @@
 #include "core/message_sink.h"
 #include "core/program_info.h"
 #include "core/report_exception.h"
+#include "core/run_state.h"
 #include "core/run_values.h"
 #include "core/time_text.h"
 
@@ -77,6 +78,20 @@ void MainWindowEvents::onAppMessage(ui::AppMessage message) {
     });
 }
 
+void MainWindowEvents::onDisplayLost() {
+    lf_dispatch([&] {
+        if (!displayLostLogged_) {
+            displayLostLogged_ = true;
+            gf_logLine("The display connection was lost");
+        }
+        // While another exit runs the request is ignored: a final one ends the program anyway,
+        // and a restart's clears the flag for its countdown, which this request then cuts short.
+        if (exitReason.load() != ExitReason::DISPLAY_LOST) {
+            gf_requestExit(ExitReason::DISPLAY_LOST, 0);
+        }
+    });
+}
+
 void MainWindowEvents::startWorker() {
     // Counted before the thread exists, so an exit that starts now waits for it.
     activeWorkers.fetch_add(1);
@@ -89,9 +104,13 @@ void MainWindowEvents::startWorker() {
 }
 
 void MainWindowEvents::endProgram() {
-    lf_saveWindowPositionAtExit(port_.windowRect());
+    // A window whose display is gone has no place to keep: the one saved last stays.
+    const bool displayLost = port_.displayLost();
+    if (!displayLost) {
+        lf_saveWindowPositionAtExit(port_.windowRect());
+    }
     gf_log(gf_utcTimeString(ksb::gf_utcSecondsNow()));
     gf_flushLog();
     gf_closeLog();
-    port_.quit(0);
+    port_.quit(displayLost ? ui::kDisplayLostStatus : 0);
 }

@@ -41,6 +41,8 @@ public:
     void onCommand(std::uint16_t id) override;
     void onEnter(std::uint16_t id) override;
     void onAppMessage(ui::AppMessage message) override;
+    // Asks for the exit with DISPLAY LOST until it runs (or another final exit runs).
+    void onDisplayLost() override;
 
 private:
     void startWorker();
@@ -49,6 +51,7 @@ private:
     ui::WindowPort& port_;
     std::function<void()> worker_;
     Launcher launch_;
+    bool displayLostLogged_ = false;
 };
 
 // Creates every control of controlTable() through the port and registers it in the mirror.

@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kReasonTexts = {
-    "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR"};
+constexpr std::array<std::string_view, 7> kReasonTexts = {
+    "NOT_YET_SET",     "SIM WAS CLOSED", "RESTART",     "RESTART_IPP",
+    "USER CLOSED SIM", "SYSTEM ERROR",   "DISPLAY LOST"};
 
 class LogOnlyExitHandler final : public ksb::ExitHandler {
 public:

@@ -9,10 +9,13 @@ enum class ExitReason : int {
     RESTART_IPP = 3,
     USER_CLOSED_SIM = 4,
     SYSTEM_ERROR = 5,
+    // The window's display went away: a final exit as for a close, ending with a status that
+    // says so.
+    DISPLAY_LOST = 6,
 };
 
-// "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR";
-// "?" for a value outside the table.
+// "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR",
+// "DISPLAY LOST"; "?" for a value outside the table.
 std::string_view gf_exitReasonText(ExitReason reason);
 
 namespace ksb {

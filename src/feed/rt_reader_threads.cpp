@@ -42,6 +42,18 @@ constexpr ReaderTraits kTraffic{Reader::traffic,
                                 "ksby-traffic"};
 
 struct ReaderSlot {
+    ReaderSlot() = default;
+    ReaderSlot(const ReaderSlot&) = delete;
+    ReaderSlot& operator=(const ReaderSlot&) = delete;
+    // The slots are static: an exit() from a library destroys them while a reader may still
+    // run or wait to be joined, and a joinable std::thread would end the process in
+    // std::terminate instead.
+    ~ReaderSlot() {
+        if (thread.joinable()) {
+            thread.detach();
+        }
+    }
+
     // Under the slots' mutex.
     std::thread thread;
     std::atomic<bool> ended{false};

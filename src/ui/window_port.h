@@ -32,6 +32,10 @@ struct ControlSpec {
 
 enum class AppMessage { StartWorker, EndProgram };
 
+// The process's exit status when it ended because its display went away: not a normal end, not
+// a failed start (1) and not a signal.
+inline constexpr int kDisplayLostStatus = 2;
+
 // GUI thread, during paint only.
 class Canvas {
 public:
@@ -54,6 +58,10 @@ public:
     // Enter in an edit field.
     virtual void onEnter(std::uint16_t id) = 0;
     virtual void onAppMessage(AppMessage) = 0;
+    // GUI thread, once the connection to the display is gone: no window call may follow. Asked
+    // again every 0.1 s while the port waits for EndProgram, so an exit that cannot start yet
+    // (another one runs) is asked for again.
+    virtual void onDisplayLost() {}
 };
 
 class WindowPort {
@@ -69,6 +77,8 @@ public:
     virtual int run() = 0;
     virtual void quit(int code) = 0;
     virtual Rect windowRect() const = 0;
+    // True once the connection to the display is gone; the window's calls do nothing then.
+    virtual bool displayLost() const { return false; }
     // Read at Enter.
     virtual std::string text(std::uint16_t id) const = 0;
     virtual bool checked(std::uint16_t id) const = 0;

@@ -4,6 +4,7 @@
 #include "core/main_window.h"
 #include "core/message_sink.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/run_values.h"
 #include "support/manual_clock.h"
 #include "support/scoped_current_dir.h"
@@ -144,6 +145,40 @@ TEST_F(WindowEventsTest, EndProgramKeepsTheStartPositionForACornerAtALimit) {
     EXPECT_EQ(250, MAIN_WINDOW_X.value());
     EXPECT_EQ(30, MAIN_WINDOW_Y.value());
     EXPECT_EQ(std::optional<int>(0), port.quitCode());
+}
+
+TEST_F(WindowEventsTest, DisplayLostAsksForItsExitUntilItRuns) {
+    MainWindowEvents events(port);
+    events.onDisplayLost();
+    EXPECT_EQ((std::vector<RecordedExit>{{ExitReason::DISPLAY_LOST, 0}}), exits->all());
+    // Asked again on the port's next step: another exit held it off.
+    events.onDisplayLost();
+    EXPECT_EQ(2u, exits->all().size());
+    // Once it runs, nothing more.
+    exitReason = ExitReason::DISPLAY_LOST;
+    events.onDisplayLost();
+    EXPECT_EQ(2u, exits->all().size());
+    EXPECT_EQ(std::vector<std::string>{"===> The display connection was lost"}, log->body());
+}
+
+TEST_F(WindowEventsTest, EndProgramWithoutTheDisplayKeepsTheLastPositionAndQuitsWithItsStatus) {
+    ksb::test::ManualClock clock(1'780'000'000.0);
+    ksb::test::ScopedClock scoped(clock);
+    MainWindowEvents events(port);
+    MAIN_WINDOW_X.setRaw(250);
+    MAIN_WINDOW_Y.setRaw(30);
+    port.setWindowRect({512, 64, 1392, 580});
+    port.setDisplayLost(true);
+    events.onAppMessage(ui::AppMessage::EndProgram);
+
+    EXPECT_EQ(250, MAIN_WINDOW_X.value());
+    EXPECT_EQ(30, MAIN_WINDOW_Y.value());
+    EXPECT_FALSE(log->contains("MAIN_WINDOW_"));
+    EXPECT_FALSE(gf_logIsOpen());
+    ASSERT_FALSE(log->body().empty());
+    EXPECT_EQ("Thu May 28 20:26:40 2026", log->body().back());
+    EXPECT_EQ(std::optional<int>(ui::kDisplayLostStatus), port.quitCode());
+    EXPECT_EQ(2, ui::kDisplayLostStatus);
 }
 
 } // namespace

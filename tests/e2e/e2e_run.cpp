@@ -44,6 +44,16 @@ std::string lf_tail(const fs::path& file, std::size_t lines) {
     return out.empty() ? "    (empty or missing)\n" : out;
 }
 
+// Without a display (ended by the test) there is no window to close.
+void lf_closeAnyWindow(WindowDriver* driver) {
+    if (driver == nullptr) {
+        return;
+    }
+    if (const auto w = driver->windows("KSBY_P3D"); !w.empty()) {
+        driver->sendDelete(w.front());
+    }
+}
+
 } // namespace
 
 std::string gf_testName() {
@@ -72,9 +82,7 @@ E2eRun::~E2eRun() {
             saveScreenshot();
         }
         // Through the window first, so that its log reaches the disk for the diagnostics.
-        if (const auto w = driver->windows("KSBY_P3D"); !w.empty()) {
-            driver->sendDelete(w.front());
-        }
+        lf_closeAnyWindow(driver.get());
         const bool closed = program->waitForExit(kExitBound).has_value();
         ADD_FAILURE() << "the program still ran at the end of the test; "
                       << (closed ? "closed through its window" : "killed by pid ")
@@ -213,6 +221,9 @@ std::string E2eRun::diagnostics(const std::string& awaited) const {
 }
 
 void E2eRun::saveScreenshot() {
+    if (!driver) {
+        return;
+    }
     try {
         driver->screenshot(screenshotFile());
     } catch (const std::exception& e) {
@@ -336,6 +347,14 @@ void E2eRun::signal(int sig) {
     }
 }
 
+void E2eRun::endDisplay() {
+    if (options.trafficScene) {
+        saveScreenshot();
+    }
+    driver.reset();
+    xvfb->stop();
+}
+
 void E2eRun::closeFromTheLoop() {
     close();
     awaitTrace("message=Close window button clicked, closing KSBY_P3D ...", kExitBound);
@@ -358,9 +377,7 @@ std::optional<int> E2eRun::waitForExit(Duration bound) {
     } else {
         fail(fmt::format("the program's exit within {} ms",
                          std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()));
-        if (const auto w = driver->windows("KSBY_P3D"); !w.empty()) {
-            driver->sendDelete(w.front());
-        }
+        lf_closeAnyWindow(driver.get());
         if (!program->waitForExit(std::chrono::seconds(5))) {
             ADD_FAILURE() << "the program outlived its bound and its close; killed by pid "
                           << program->pid();

@@ -88,6 +88,10 @@ public:
     void close();
     // Ends the program with the signal (SIGTERM ...), after the screenshot of a traffic-scene run.
     void signal(int sig);
+    // Ends the private X server by its pid, after the screenshot of a traffic-scene run. The
+    // driver closes its connection first (and is gone from then on), since Xlib would end this
+    // process too once its server went away.
+    void endDisplay();
     // Closes the window of a program in its main loop and awaits the logged-in clean end.
     void closeFromTheLoop();
     // Waits for the exit; a program that outlives the bound is closed through its window, then

@@ -1,7 +1,7 @@
 // Exits on the traffic scene: a close or a signal while creations are under way, the restarts,
-// a reader's failure and a simulator that goes away. Whatever the path and the moment, every
-// object the program created ends by its own removal before its connection closes; only when the
-// simulator goes away do its objects go with the connection.
+// a reader's failure, a simulator and a display that go away. Whatever the path and the moment,
+// every object the program created ends by its own removal before its connection closes; only
+// when the simulator goes away do its objects go with the connection.
 #include "e2e_run.h"
 
 #include "support/e2e/traffic_scene.h"
@@ -30,6 +30,8 @@ const std::string kLearnedFile = "airports/learned/thirdparty/scene/EDDF.xml";
 const std::string kSaveLine = kLearnedFile + "\" saved with ";
 const std::string kReadLearned = "Read from learned airport file: \"";
 const std::string kSimGoneLine = "Flight Simulator no longer connected, KSBY_P3D will stop ...";
+// The program's status when its display went away (README).
+constexpr int kDisplayLostStatus = 2;
 // "A1      : DLH100*  parked 10:15:02"
 const std::regex kParkedLine(R"(^\S+ +: \S+\* +parked \d\d:\d\d:\d\d$)");
 const std::regex kDepartureParks(R"(^A7 +: DLH9CD +parks \d\d:\d\d:\d\d$)");
@@ -137,6 +139,11 @@ bool lf_awaitDepartureLearned(E2eRun& run) {
                      "Log.txt \"A7      : DLH9CD   push back <time>\"", kSceneUpBound);
 }
 
+// The scene up on the first connection with the departure's stand learned.
+bool lf_sceneUpAndLearned(E2eRun& run) {
+    return lf_startScene(run) && lf_awaitSceneUp(run, 1) && lf_awaitDepartureLearned(run);
+}
+
 int lf_firstConnection(const E2eRun& run) {
     const auto conns = run.sim->connections();
     return conns.empty() ? 0 : conns.front().id;
@@ -180,8 +187,9 @@ void lf_expectLateCreationRemoved(E2eRun& run, double exitAt) {
 }
 
 // The clean end with its status, the exit line once, no sanitizer report.
-void lf_expectEnd(E2eRun& run, const std::string& exitLine, Duration bound = kExitBound) {
-    run.expectCleanEnd(0, bound, true);
+void lf_expectEnd(E2eRun& run, const std::string& exitLine, Duration bound = kExitBound,
+                  int status = 0) {
+    run.expectCleanEnd(status, bound, true);
     EXPECT_EQ(run.logCount(exitLine), 1u) << run.diagnostics(exitLine);
     EXPECT_EQ(gf_fileText(run.folder.stderrFile).find("Sanitizer"), std::string::npos)
         << run.diagnostics("no sanitizer report on stderr");
@@ -296,7 +304,7 @@ void lf_expectOneObjectPerStand(E2eRun& run) {
 // learned file saved before it, and run 2 logged in on a second connection. Returns that
 // connection's id, or 0.
 int lf_untilRun2(E2eRun& run, const std::function<void()>& inject, int countdown) {
-    if (!lf_startScene(run) || !lf_awaitSceneUp(run, 1) || !lf_awaitDepartureLearned(run)) {
+    if (!lf_sceneUpAndLearned(run)) {
         return 0;
     }
     inject();
@@ -427,9 +435,7 @@ TEST(Rows, RowX5Service401RestartsAndRefills) {
 
 TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
     E2eRun run(gf_testName());
-    ASSERT_TRUE(lf_startScene(run));
-    ASSERT_TRUE(lf_awaitSceneUp(run, 1));
-    ASSERT_TRUE(lf_awaitDepartureLearned(run));
+    ASSERT_TRUE(lf_sceneUpAndLearned(run));
     // The error ends the program; the screenshot shows the window before it.
     run.saveScreenshot();
     run.rt->script("weather", rtstub::Reply::json(R"({"status":502})"));
@@ -444,9 +450,7 @@ TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
 
 TEST(Rows, RowX7SimulatorQuitsAndClosesTakingItsObjects) {
     E2eRun run(gf_testName());
-    ASSERT_TRUE(lf_startScene(run));
-    ASSERT_TRUE(lf_awaitSceneUp(run, 1));
-    ASSERT_TRUE(lf_awaitDepartureLearned(run));
+    ASSERT_TRUE(lf_sceneUpAndLearned(run));
     run.saveScreenshot();
     const int conn = lf_firstConnection(run);
     run.sim->sendQuit(conn);
@@ -470,6 +474,25 @@ TEST(Rows, RowX8CloseOnceTheSceneIsUp) {
     ASSERT_TRUE(lf_startScene(run));
     ASSERT_TRUE(lf_awaitSceneUp(run, 1));
     lf_closeAndExpectNoObjectLeft(run);
+}
+
+// The X server goes away under the running program: it ends as a close does, without touching
+// the window again, and says so in its status.
+TEST(Rows, RowX9DisplayGoneOnceTheSceneIsUp) {
+    E2eRun run(gf_testName());
+    ASSERT_TRUE(lf_sceneUpAndLearned(run));
+    run.endDisplay();
+    lf_expectEnd(run, "Exiting: DISPLAY LOST", kExitBound, kDisplayLostStatus);
+    lf_expectNoObjectLeft(run);
+    lf_expectSaveAfter(run, "Exiting: DISPLAY LOST");
+    lf_expectLearnedFileSaved(run);
+    EXPECT_EQ(gf_fileText(run.folder.stderrFile).find("terminate called"), std::string::npos)
+        << run.diagnostics("no std::terminate on stderr");
+    // The last saved place stays: a window that no longer exists has none.
+    const std::vector<std::string> lines = run.log();
+    EXPECT_EQ(lf_lineWith(lines, "MAIN_WINDOW_", lf_lineWith(lines, "Exiting: DISPLAY LOST")),
+              lines.size())
+        << run.diagnostics("no window position saved after the display went away");
 }
 
 } // namespace

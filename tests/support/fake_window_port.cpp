@@ -72,6 +72,16 @@ ui::Rect FakeWindowPort::windowRect() const {
     return rect_;
 }
 
+bool FakeWindowPort::displayLost() const {
+    std::lock_guard lock(mutex_);
+    return displayLost_;
+}
+
+void FakeWindowPort::setDisplayLost(bool lost) {
+    std::lock_guard lock(mutex_);
+    displayLost_ = lost;
+}
+
 std::string FakeWindowPort::text(std::uint16_t id) const {
     std::lock_guard lock(mutex_);
     auto it = widgets_.find(id);

@@ -43,6 +43,7 @@ public:
     int run() override;
     void quit(int code) override;
     ui::Rect windowRect() const override;
+    bool displayLost() const override;
     std::string text(std::uint16_t id) const override;
     bool checked(std::uint16_t id) const override;
 
@@ -60,6 +61,8 @@ public:
     void setUserText(std::uint16_t id, std::string text);
     // The user moves the window; the rectangle the window system reports.
     void setWindowRect(ui::Rect rect);
+    // The display goes away, as the window system would report it.
+    void setDisplayLost(bool lost);
     void setIdleHook(std::function<bool()> hook);
     // Delivers the posts waiting now and those they post in turn; returns how many.
     std::size_t pump();
@@ -92,6 +95,7 @@ private:
     bool failCreate_ = false;
     std::optional<CreateCall> created_;
     ui::Rect rect_{0, 0, 0, 0};
+    bool displayLost_ = false;
     bool shown_ = false;
     std::vector<std::uint16_t> order_;
     std::map<std::uint16_t, Widget> widgets_;

@@ -1,5 +1,7 @@
 #include "ui/fltk/fltk_window_port.h"
 
+#include "core/clock.h"
+#include "core/log.h"
 #include "core/report_exception.h"
 #include "ui/fltk/fltk_app.h"
 #include "ui/fltk/fltk_canvas.h"
@@ -12,11 +14,15 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <map>
@@ -30,6 +36,10 @@ namespace fltk_port {
 
 // The backstop for a lost wake: short enough that a late update is not noticed.
 constexpr double kDrainInterval = 0.1;
+// Once the display is gone: the step of the wait for the program's end, and its bound. The
+// longest exit (a restart's, then the final one cutting its countdown) ends well within it.
+constexpr auto kLostStep = std::chrono::milliseconds(100);
+constexpr auto kLostBound = std::chrono::seconds(90);
 
 const Fl_Color kFieldColour = fl_rgb_color(153, 204, 255);
 
@@ -103,6 +113,18 @@ struct Control {
 };
 
 FltkWindowPort::Impl* lf_livePort = nullptr;
+
+// A write to a display that has gone must fail into Xlib's I/O error, not raise SIGPIPE, which
+// would end the process before its exit runs. A handler someone else installed stays.
+void lf_ignoreBrokenPipes() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
 
 } // namespace fltk_port
 
@@ -251,6 +273,64 @@ struct FltkWindowPort::Impl {
         Fl::repeat_timeout(kDrainInterval, &Impl::drainOnTimer, data);
     }
 
+    [[noreturn]] void endProcess(int code) {
+        if (processEnd) {
+            processEnd(code);
+        }
+        std::_Exit(code);
+    }
+
+    // Xlib ends the process when this handler returns, with every thread still running and no
+    // exit run. So the GUI thread stays here, never touches the window again, and delivers the
+    // posts until the program's exit has ended it.
+    [[noreturn]] void endWithoutDisplay() {
+        if (quitCalled) {
+            // The connection went while the window closed: the program had already ended.
+            endProcess(quitCode);
+        }
+        const char* name = XDisplayName(nullptr);
+        const std::string line =
+            fmt::format("the connection to the X display \"{}\" was lost; the program ends",
+                        name != nullptr ? name : "");
+        std::fprintf(stderr, "%s\n", line.c_str());
+        const auto deadline = ksb::gf_clock().steadyNow() + kLostBound;
+        for (;;) {
+            if (events != nullptr) {
+                lf_dispatch([&] { events->onDisplayLost(); });
+            }
+            // Each take allows one more Fl::awake into a pipe that nobody reads now; at ten a
+            // second it cannot fill within the bound and block a writer.
+            for (AppMessage message : queue.take().posts) {
+                // A new run without its window would serve nobody: only the end is delivered.
+                if (message == AppMessage::EndProgram && events != nullptr) {
+                    lf_dispatch([&] { events->onAppMessage(message); });
+                }
+            }
+            if (quitCalled) {
+                endProcess(quitCode);
+            }
+            if (ksb::gf_clock().steadyNow() >= deadline) {
+                break;
+            }
+            ksb::gf_sleepFor(kLostStep);
+        }
+        gf_logLine(fmt::format("The exit did not end the program within {} s after the display "
+                               "was lost",
+                               kLostBound.count()));
+        gf_flushLog();
+        endProcess(kDisplayLostStatus);
+    }
+
+    static int onIoError(Display*) {
+        Impl* impl = lf_livePort;
+        if (impl == nullptr || impl->lost.exchange(true)) {
+            // No port to run the exit through, or X called again from inside the wait: end as
+            // Xlib would, but without static destructors under running threads.
+            std::_Exit(kDisplayLostStatus);
+        }
+        impl->endWithoutDisplay();
+    }
+
     static void onWakeSource(FL_SOCKET, void* data) {
         lf_dispatch([&] { static_cast<const WakeSource*>(data)->check(); });
     }
@@ -306,8 +386,13 @@ struct FltkWindowPort::Impl {
     WindowEvents* events = nullptr;
     std::map<std::uint16_t, Control> controls;
     int quitCode = 0;
+    bool quitCalled = false;
     int paints = 0;
     std::atomic<bool> topmost{false};
+    std::atomic<bool> lost{false};
+    std::function<void(int)> processEnd;
+    XIOErrorHandler previousIoHandler = nullptr;
+    bool ioHandlerSet = false;
 };
 
 FltkWindowPort::FltkWindowPort() {
@@ -320,6 +405,9 @@ FltkWindowPort::~FltkWindowPort() {
     Fl::remove_timeout(&Impl::drainOnTimer, impl_.get());
     for (const auto& source : impl_->wakeSources) {
         Fl::remove_fd(source.fd);
+    }
+    if (impl_->ioHandlerSet) {
+        XSetIOErrorHandler(impl_->previousIoHandler);
     }
     // A wake still in FLTK's queue finds no port and does nothing.
     lf_livePort = nullptr;
@@ -343,6 +431,12 @@ bool FltkWindowPort::create(std::string_view title, int x, int y, int w, int h,
             return false;
         }
         fl_open_display(display);
+    }
+    // After the display is open: FLTK installs a handler of its own there.
+    if (!impl_->ioHandlerSet) {
+        impl_->previousIoHandler = XSetIOErrorHandler(&Impl::onIoError);
+        impl_->ioHandlerSet = true;
+        lf_ignoreBrokenPipes();
     }
     impl_->createFailure.clear();
     impl_->events = &events;
@@ -455,7 +549,8 @@ int FltkWindowPort::run() {
 
 void FltkWindowPort::quit(int code) {
     impl_->quitCode = code;
-    if (impl_->window) {
+    impl_->quitCalled = true;
+    if (impl_->window && !impl_->lost.load()) {
         impl_->window->hide();
     }
 }
@@ -466,6 +561,14 @@ Rect FltkWindowPort::windowRect() const {
     }
     const Impl::Window& w = *impl_->window;
     return Rect{w.x(), w.y(), w.x() + w.w(), w.y() + w.h()};
+}
+
+bool FltkWindowPort::displayLost() const {
+    return impl_->lost.load();
+}
+
+void FltkWindowPort::setProcessEnd(std::function<void(int)> end) {
+    impl_->processEnd = std::move(end);
 }
 
 std::string FltkWindowPort::text(std::uint16_t id) const {

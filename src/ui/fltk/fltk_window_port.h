@@ -27,6 +27,8 @@ public:
     int run() override;
     void quit(int code) override;
     Rect windowRect() const override;
+    // Any thread.
+    bool displayLost() const override;
     std::string text(std::uint16_t id) const override;
     bool checked(std::uint16_t id) const override;
 
@@ -52,6 +54,10 @@ public:
     void addWakeSource(int fd, std::function<void()> check);
     // GUI thread: what the window's close button does (the events' onCloseRequested).
     void requestClose();
+    // How the process ends once its display has gone, since the loop can then never return:
+    // called with the quit code after EndProgram (or kDisplayLostStatus when no end came within
+    // the bound), on the GUI thread. It must not return; std::_Exit follows when it does.
+    void setProcessEnd(std::function<void(int)> end);
 
     struct Impl;
 
