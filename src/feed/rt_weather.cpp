@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/number_parse.h"
 #include "feed/feed_services.h"
+#include "feed/feed_text.h"
 #include "feed/rt_reader_loops.h"
 #include "feed/rt_request.h"
 
@@ -190,7 +191,7 @@ bool lf_rtNearestMetar(ksb::RtWeatherClient& client, std::int64_t& status,
                 if (!data.empty() && data[0].is_object()) {
                     const json& icao = lf_member(data[0], "ICAO");
                     if (icao.is_string()) {
-                        client.nearestStation = icao.get<std::string>();
+                        client.nearestStation = ksb::gf_feedText(icao.get<std::string>());
                         client.weatherReceived.store(true);
                         found = true;
                         return;
