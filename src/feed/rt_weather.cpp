@@ -26,9 +26,9 @@ constexpr std::size_t kQuotedAnswerBytes = 16384;
 
 std::string lf_quoted(const std::string& text) {
     if (text.size() <= kQuotedAnswerBytes) {
-        return text;
+        return ksb::gf_feedText(text);
     }
-    return text.substr(0, kQuotedAnswerBytes) + " ...";
+    return ksb::gf_feedText(text.substr(0, kQuotedAnswerBytes)) + " ...";
 }
 
 std::string lf_message(const json& answer) {
