@@ -49,7 +49,8 @@ void lf_handOver(ksb::RtTrafficClient& client, int delay) {
     }
     const std::size_t duplicates = ksb::gf_dropDuplicateFlights(client.liveRecords);
     if (duplicates > 0) {
-        gf_logLine(fmt::format("feed batch: {} duplicate records of one flight dropped", duplicates));
+        gf_logLine(
+            fmt::format("feed batch: {} duplicate records of one flight dropped", duplicates));
     }
     client.recordCount.store(static_cast<std::int64_t>(client.liveRecords.size()));
     ksb::gf_feedServices().takeFeedRecords(client.liveRecords, delay);

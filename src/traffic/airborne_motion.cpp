@@ -19,11 +19,11 @@ constexpr double kLateClimbRate = 601.0;     // feet per minute
 constexpr double kFeetPerMinutePerTick = 6000.0;
 constexpr double kLowHeight = 1000.0; // feet above ground
 constexpr double kLowHeightDescending = 2000.0;
-constexpr double kLowestLowClimb = 0.2;       // feet per tick
+constexpr double kLowestLowClimb = 0.2; // feet per tick
 // The lowest climb holds for this long after a lift-off the motion flew.
 constexpr std::int64_t kClimbOutTicks = 30000; // five minutes
 // A sample's rate within this band either way is level flight.
-constexpr double kLevelRate = 100.0; // feet per minute
+constexpr double kLevelRate = 100.0;          // feet per minute
 constexpr double kLevelApproachRates = 100.0; // feet per minute, two samples together
 constexpr double kLateTakeOffRates = 100.0;   // feet per minute, all samples together
 constexpr std::size_t kFirstSkip = 3;

@@ -50,8 +50,8 @@ struct LiveAircraft : AiAircraft {
     double lastFeedTimeStamp = 0.0;     // seconds; the last record accepted
     double lastFeedLatitude = 0.0;      // degrees; the position of that record
     double lastFeedLongitude = 0.0;
-    bool jumpReported = false; // a feed position too far to fly to was refused and logged
-    std::int32_t extraSamples = 0;      // below 1: the too-close filter of the intake applies
+    bool jumpReported = false;     // a feed position too far to fly to was refused and logged
+    std::int32_t extraSamples = 0; // below 1: the too-close filter of the intake applies
     FlightPhase phase = FlightPhase::newFlight;
     FlightPhase previousPhase = FlightPhase::newFlight;
 

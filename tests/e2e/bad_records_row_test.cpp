@@ -68,8 +68,7 @@ rtstub::SceneFlight lf_controlFlight() {
 void lf_mixInBadRecords(rtstub::SceneTraffic& traffic) {
     traffic.flights.push_back(lf_circling("3c0b01", "BAD1", 3.0, 3000.0, {{4, 1e9}, {18, 1e9}}));
     traffic.flights.push_back(lf_circling("3c0b02", "BAD2", 3.5, 3000.0, {{23, 1e6}}));
-    traffic.flights.push_back(
-        lf_circling("3c0b03", "BAD3", 4.5, 3000.0, {{5, 9999}, {15, 1e9}}));
+    traffic.flights.push_back(lf_circling("3c0b03", "BAD3", 4.5, 3000.0, {{5, 9999}, {15, 1e9}}));
     // One flight from a second source, on another circle, always a second older.
     rtstub::SceneFlight older = lf_sceneFlight("BAW902");
     older.key = older.hexid + "-2";
@@ -93,8 +92,8 @@ test::Track lf_trackOf(const std::string& tail) {
 }
 
 // True when the point lies on the track at some second of [from, to].
-bool lf_onTrack(const test::Track& track, double from, double to, double latitude,
-                double longitude, double altitude) {
+bool lf_onTrack(const test::Track& track, double from, double to, double latitude, double longitude,
+                double altitude) {
     for (double s = from; s <= to; s += 1.0) {
         test::TrackState state;
         if (track.at(s, state) &&
@@ -108,9 +107,9 @@ bool lf_onTrack(const test::Track& track, double from, double to, double latitud
 }
 
 std::size_t lf_count(const std::vector<std::string>& lines, const std::regex& pattern) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(),
-        [&](const std::string& line) { return std::regex_match(line, pattern); }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& line) { return std::regex_match(line, pattern); }));
 }
 
 TEST(Rows, Row14BadRecordsInTheScene) {
@@ -138,8 +137,8 @@ TEST(Rows, Row14BadRecordsInTheScene) {
                 allMoving = false;
                 continue;
             }
-            if (offTrack.size() < 5 && !lf_onTrack(lf_trackOf(tail), now - 120.0, now,
-                                                   o->latitude, o->longitude, o->altitude)) {
+            if (offTrack.size() < 5 && !lf_onTrack(lf_trackOf(tail), now - 120.0, now, o->latitude,
+                                                   o->longitude, o->altitude)) {
                 offTrack.push_back(fmt::format("{} at {:.6f} {:.6f} {:.0f} ft, scene second {:.0f}",
                                                tail, o->latitude, o->longitude, o->altitude, now));
             }
@@ -186,9 +185,9 @@ TEST(Rows, Row14BadRecordsInTheScene) {
               1)
         << run.diagnostics("a line naming " + kControlTail);
     for (const std::string& line : lines) {
-        EXPECT_TRUE(std::none_of(line.begin(), line.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-            << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        })) << line;
     }
 }
 

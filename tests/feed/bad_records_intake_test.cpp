@@ -99,8 +99,7 @@ protected:
             for (const PositionSample& s : aircraft.samples) {
                 result.push_back(fmt::format("{:x} {} {:.4f} {:.4f} {:.0f} {:.2f}",
                                              aircraft.flightKey, aircraft.callsign, s.latitude,
-                                             s.longitude, s.altitude,
-                                             s.bankValid ? s.bank : 0.0));
+                                             s.longitude, s.altitude, s.bankValid ? s.bank : 0.0));
             }
         }
         return result;
@@ -153,9 +152,10 @@ TEST_F(BadRecordsIntakeTest, WhatReachesTheEngineAndTheSimulator) {
          {},
          {"T2 4b0002 51.4706 -0.4619 0", "T1 4b0001 51.4706 -0.4619 100000"}},
         {"each number just past its bound is dropped",
-         {{lf_withValue(1, 4, 100000.1), lf_withValue(2, 4, -2000.1), lf_flight(3).set(4, nullptr).set(18, 100000.1).json(),
-           lf_withValue(4, 5, 2000.1), lf_withValue(5, 15, 30000.1), lf_withValue(6, 15, -30000.1),
-           lf_withValue(7, 23, 180.1), lf_withValue(8, 23, -180.1)}},
+         {{lf_withValue(1, 4, 100000.1), lf_withValue(2, 4, -2000.1),
+           lf_flight(3).set(4, nullptr).set(18, 100000.1).json(), lf_withValue(4, 5, 2000.1),
+           lf_withValue(5, 15, 30000.1), lf_withValue(6, 15, -30000.1), lf_withValue(7, 23, 180.1),
+           lf_withValue(8, 23, -180.1)}},
          {},
          {"===> feed batch: 8 records with impossible values dropped"},
          {}},

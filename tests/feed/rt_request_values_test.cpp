@@ -142,7 +142,7 @@ TEST_F(RtRequestValuesTest, TakesTextsWithEveryControlByteMadeAQuestionMark) {
     };
     const Case cases[] = {
         {"plain", "GUID not valid", "GUID not valid"},
-        {"line breaks", "line 1\r\n===> forged", "line 1?" "?===> forged"},
+        {"line breaks", "line 1\r\n===> forged", "line 1\?\?===> forged"},
         {"every control byte and DEL", std::string("\x00\x01\x1f\x7f", 4), "????"},
         {"a tab inside", "RYR\t1", "RYR?1"},
         {"bytes above DEL stay", "Z\xc3\xbcrich ~", "Z\xc3\xbcrich ~"},
