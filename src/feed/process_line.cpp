@@ -7,6 +7,7 @@
 #include "core/parameters.h"
 #include "core/run_values.h"
 #include "feed/feed_services.h"
+#include "feed/feed_text.h"
 #include "feed/json_record.h"
 
 #include <fmt/format.h>
@@ -60,6 +61,44 @@ std::optional<double> lf_number(const json& record, std::size_t index) {
     return number;
 }
 
+// Values no aircraft of the feed can have. The bounds are wide on purpose: no real aircraft comes
+// near them, and a record beyond them would put an AI aircraft where nothing flies.
+constexpr double kHighestAltitude = 100000.0;     // feet
+constexpr double kLowestAltitude = -2000.0;       // feet
+constexpr double kFastestGroundSpeed = 2000.0;    // knots
+constexpr double kSteepestVerticalRate = 30000.0; // feet per minute, up or down
+constexpr double kWidestRoll = 180.0;             // degrees, either way
+
+constexpr std::array<std::size_t, 11> kNumberIndices{
+    iLatitude,     iLongitude,      iTrack,        iBaroAltitude, iGroundSpeed, iTimeStamp,
+    iVerticalRate, iSecondAltitude, iTrueAirspeed, iRoll,         iTrueHeading};
+
+bool lf_isNotFinite(const json& record, std::size_t index) {
+    const json& value = gf_recordElement(record, index);
+    return value.is_number() && !std::isfinite(value.get<double>());
+}
+
+bool lf_beyond(std::optional<double> value, double limit) {
+    return value && std::fabs(*value) > limit;
+}
+
+bool lf_hasImpossibleValue(const json& record) {
+    for (const std::size_t index : kNumberIndices) {
+        if (lf_isNotFinite(record, index)) {
+            return true;
+        }
+    }
+    std::optional<double> altitude = lf_number(record, iBaroAltitude);
+    if (!altitude) {
+        altitude = lf_number(record, iSecondAltitude);
+    }
+    const std::optional<double> groundSpeed = lf_number(record, iGroundSpeed);
+    return (altitude && (*altitude > kHighestAltitude || *altitude < kLowestAltitude)) ||
+           (groundSpeed && *groundSpeed > kFastestGroundSpeed) ||
+           lf_beyond(lf_number(record, iVerticalRate), kSteepestVerticalRate) ||
+           lf_beyond(lf_number(record, iRoll), kWidestRoll);
+}
+
 bool lf_isNullText(std::string_view text) {
     if (text.size() != 4) {
         return false;
@@ -85,7 +124,7 @@ std::string lf_text(const json& record, std::size_t index) {
     if (lf_isNullText(text)) {
         return {};
     }
-    return text;
+    return ksb::gf_feedText(text);
 }
 
 bool lf_readRegistration(ksb::RtTrafficClient& client, const json& record) {
@@ -218,11 +257,17 @@ bool lf_parse(ksb::RtTrafficClient& client, const json& record, const ksb::FeedC
     LiveFlight& flight = client.liveRecord;
 
     const std::optional<double> timeStamp = lf_number(record, iTimeStamp);
+    if (timeStamp) {
+        flight.timeStamp = *timeStamp;
+        lastFeedTimeStamp.store(*timeStamp);
+    }
+    if (lf_hasImpossibleValue(record)) {
+        ++client.impossibleRecords;
+        return false;
+    }
     if (!timeStamp) {
         return false;
     }
-    flight.timeStamp = *timeStamp;
-    lastFeedTimeStamp.store(*timeStamp);
 
     if (!lf_readRegistration(client, record)) {
         return false;

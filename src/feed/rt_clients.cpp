@@ -61,6 +61,7 @@ void RtTrafficClient::resetToStart() {
     parkedRecord = ParkedFlight{};
     liveRecord = LiveFlight{};
     liveRecords.clear();
+    impossibleRecords = 0;
     qnh.store(1013);
     recordCount.store(0);
     collectFlag.store(false);
@@ -160,6 +161,7 @@ void gf_rtReset() {
     client.collectFlag.store(false);
     client.clearCollected();
     client.liveRecords.clear();
+    client.impossibleRecords = 0;
     client.liveRecord = LiveFlight{};
     client.recordCount.store(0);
     client.setParkElevation(std::nullopt);

@@ -10,6 +10,7 @@
 #include "core/ranked_mutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -112,6 +113,8 @@ public:
     // The Traffic Reader's: the record being parsed and the batch being built.
     LiveFlight liveRecord;
     std::vector<LiveFlight> liveRecords;
+    // Records of the batch being built that held values no aircraft can have.
+    std::size_t impossibleRecords = 0;
     std::atomic<std::int32_t> qnh{1013}; // hPa, for the altitude correction
     std::atomic<std::int64_t> recordCount{0};
     std::atomic<bool> collectFlag{false};

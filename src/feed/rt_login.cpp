@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/log.h"
 #include "feed/feed_services.h"
+#include "feed/feed_text.h"
 #include "feed/rt_clients.h"
 #include "feed/rt_request.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -47,13 +49,7 @@ std::string lf_oneLineMessage(std::string message) {
         message.resize(kMaxBytes);
         message += "...";
     }
-    for (char& c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            c = '?';
-        }
-    }
-    return message;
+    return ksb::gf_feedText(std::move(message));
 }
 
 void lf_reportRefusedLogin(std::int64_t status, const nlohmann::json& answer) {

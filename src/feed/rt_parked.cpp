@@ -7,6 +7,7 @@
 #include "core/parameters.h"
 #include "core/time_of_week.h"
 #include "feed/feed_services.h"
+#include "feed/feed_text.h"
 #include "feed/json_record.h"
 #include "feed/rt_request.h"
 
@@ -52,7 +53,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kTypeRepl
 
 std::string lf_parkedText(const json& record, std::size_t index) {
     const json& value = gf_recordElement(record, index);
-    return value.is_string() ? value.get<std::string>() : std::string();
+    return value.is_string() ? ksb::gf_feedText(value.get<std::string>()) : std::string();
 }
 
 // The half-hour slot of "last seen"; a value that is no number, or one outside 1970..2100,
@@ -181,7 +182,7 @@ bool lf_parseParked(ParkedFlight& flight, const std::string& key, const json& re
     if (!stand.is_string()) {
         return false;
     }
-    flight.stand = stand.get<std::string>();
+    flight.stand = ksb::gf_feedText(stand.get<std::string>());
     // An empty stand name says nothing about where the user stands.
     if (!flight.stand.empty() &&
         (flight.stand == context.reservedStand || flight.stand == context.userStand)) {

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/service_address.h"
 #include "core/time_text.h"
+#include "feed/feed_text.h"
 
 #include <fmt/format.h>
 
@@ -351,7 +352,7 @@ std::optional<std::string> gf_rtText(const nlohmann::json& answer, std::string_v
     if (it == answer.end() || !it->is_string()) {
         return std::nullopt;
     }
-    return it->get<std::string>();
+    return gf_feedText(it->get<std::string>());
 }
 
 } // namespace ksb

@@ -92,7 +92,7 @@ std::int64_t gf_rtStatus(const nlohmann::json& answer);
 // A poll interval ("rrl", "wrrl") in ms: a number of 1 or more within int32, a floating one
 // truncated; anything else counts as absent, 2000.
 std::int32_t gf_rtInterval(const nlohmann::json& answer, std::string_view key);
-// The member's text when it is a JSON string.
+// The member's text when it is a JSON string, control bytes made '?' (gf_feedText).
 std::optional<std::string> gf_rtText(const nlohmann::json& answer, std::string_view key);
 
 } // namespace ksb

@@ -2,6 +2,7 @@
 // poll every rrl ms; each batch goes to the traffic engine with its play delay.
 #include "core/clock.h"
 #include "core/log.h"
+#include "feed/duplicate_flights.h"
 #include "feed/feed_services.h"
 #include "feed/rt_reader_loops.h"
 #include "feed/rt_request.h"
@@ -41,6 +42,16 @@ bool lf_isEmptyMember(const json& value) {
 }
 
 void lf_handOver(ksb::RtTrafficClient& client, int delay) {
+    if (client.impossibleRecords > 0) {
+        gf_logLine(fmt::format("feed batch: {} records with impossible values dropped",
+                               client.impossibleRecords));
+        client.impossibleRecords = 0;
+    }
+    const std::size_t duplicates = ksb::gf_dropDuplicateFlights(client.liveRecords);
+    if (duplicates > 0) {
+        gf_logLine(
+            fmt::format("feed batch: {} duplicate records of one flight dropped", duplicates));
+    }
     client.recordCount.store(static_cast<std::int64_t>(client.liveRecords.size()));
     ksb::gf_feedServices().takeFeedRecords(client.liveRecords, delay);
 }

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/number_parse.h"
 #include "feed/feed_services.h"
+#include "feed/feed_text.h"
 #include "feed/rt_reader_loops.h"
 #include "feed/rt_request.h"
 
@@ -25,9 +26,9 @@ constexpr std::size_t kQuotedAnswerBytes = 16384;
 
 std::string lf_quoted(const std::string& text) {
     if (text.size() <= kQuotedAnswerBytes) {
-        return text;
+        return ksb::gf_feedText(text);
     }
-    return text.substr(0, kQuotedAnswerBytes) + " ...";
+    return ksb::gf_feedText(text.substr(0, kQuotedAnswerBytes)) + " ...";
 }
 
 std::string lf_message(const json& answer) {
@@ -190,7 +191,7 @@ bool lf_rtNearestMetar(ksb::RtWeatherClient& client, std::int64_t& status,
                 if (!data.empty() && data[0].is_object()) {
                     const json& icao = lf_member(data[0], "ICAO");
                     if (icao.is_string()) {
-                        client.nearestStation = icao.get<std::string>();
+                        client.nearestStation = ksb::gf_feedText(icao.get<std::string>());
                         client.weatherReceived.store(true);
                         found = true;
                         return;

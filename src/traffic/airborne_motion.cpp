@@ -19,7 +19,11 @@ constexpr double kLateClimbRate = 601.0;     // feet per minute
 constexpr double kFeetPerMinutePerTick = 6000.0;
 constexpr double kLowHeight = 1000.0; // feet above ground
 constexpr double kLowHeightDescending = 2000.0;
-constexpr double kLowestLowClimb = 0.2;       // feet per tick
+constexpr double kLowestLowClimb = 0.2; // feet per tick
+// The lowest climb holds for this long after a lift-off the motion flew.
+constexpr std::int64_t kClimbOutTicks = 30000; // five minutes
+// A sample's rate within this band either way is level flight.
+constexpr double kLevelRate = 100.0;          // feet per minute
 constexpr double kLevelApproachRates = 100.0; // feet per minute, two samples together
 constexpr double kLateTakeOffRates = 100.0;   // feet per minute, all samples together
 constexpr std::size_t kFirstSkip = 3;
@@ -33,6 +37,14 @@ void lf_descendAtRate(LiveAircraft& aircraft, double rate) {
     aircraft.samples[1].verticalRate = rate;
     aircraft.verticalSpeed = rate;
     aircraft.verticalStep = rate / kFeetPerMinutePerTick;
+}
+
+// Just lifted off, or climbing by the feed: low down such an aircraft must not sink back.
+bool lf_climbingOut(const LiveAircraft& aircraft) {
+    const bool liftedOffLately =
+        aircraft.liftOffTick && gf_motionNow() - *aircraft.liftOffTick <= kClimbOutTicks;
+    return liftedOffLately || aircraft.samples[0].verticalRate > kLevelRate ||
+           aircraft.samples[1].verticalRate > kLevelRate;
 }
 
 // Climbs toward the next sample when it lies higher, by at most the climb limit.
@@ -68,7 +80,7 @@ void lf_verticalStep(LiveAircraft& aircraft) {
         link.setGear(aircraft, true);
     } else if (!aircraft.descending) {
         double step = (next.altitude - altitude) / ticks;
-        if (aircraft.agl <= kLowHeight && step <= kLowestLowClimb) {
+        if (aircraft.agl <= kLowHeight && step <= kLowestLowClimb && lf_climbingOut(aircraft)) {
             step = kLowestLowClimb;
         }
         aircraft.verticalStep = std::min(step, aircraft.climbLimit);

@@ -1,6 +1,10 @@
 #include "traffic/sample_intake.h"
 
+#include "core/geodesy.h"
+#include "core/log.h"
 #include "traffic/new_flight.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,9 @@ constexpr double kSlowOnGround = 30.0;
 constexpr double kGroundTrackSpread = 2.0;          // degrees
 constexpr double kGroundGap = 0.010799136069114472; // nautical miles (20 m)
 constexpr double kLongestGroundWait = 15.0;         // seconds
+// No aircraft of the feed covers ground faster: a position further away is another source's, or
+// a wrong one.
+constexpr double kFastestFlight = 2000.0; // knots
 
 bool lf_speedJump(double v, double w) {
     return (w > kSlowSpeed && v >= kJumpFactor * w) || (v > kSlowSpeed && w >= kJumpFactor * v) ||
@@ -44,6 +51,21 @@ bool lf_tooClose(const LiveFlight& record, const PositionSample& last, double dt
     const double wait = v > 0.0 ? std::min(kGroundGap / v * kSecondsPerHour, kLongestGroundWait)
                                 : kLongestGroundWait;
     return dt <= wait;
+}
+
+// Too far from the last accepted record to have flown there in the time between the two.
+bool lf_jumped(const LiveFlight& record, LiveAircraft& aircraft, double dt) {
+    const double distance = gf_distanceNM({aircraft.lastFeedLatitude, aircraft.lastFeedLongitude},
+                                          {record.latitude, record.longitude});
+    if (distance <= kFastestFlight * dt / kSecondsPerHour) {
+        return false;
+    }
+    if (!aircraft.jumpReported) {
+        aircraft.jumpReported = true;
+        gf_logLine(fmt::format("{} feed position {:.1F} NM away after {:.1F} s refused",
+                               aircraft.callsign, distance, dt));
+    }
+    return true;
 }
 
 } // namespace
@@ -68,6 +90,9 @@ bool lf_appendToAircraft(LiveFlight& record, LiveAircraft& aircraft) {
         if (aircraft.extraSamples < 1 && lf_tooClose(record, last, dt)) {
             return true;
         }
+        if (lf_jumped(record, aircraft, dt)) {
+            return true;
+        }
     }
     if (aircraft.state == LiveState::newFlight && !lf_altitudePlausible(record)) {
         return true;
@@ -76,6 +101,8 @@ bool lf_appendToAircraft(LiveFlight& record, LiveAircraft& aircraft) {
         return true;
     }
     aircraft.lastFeedTimeStamp = record.timeStamp;
+    aircraft.lastFeedLatitude = record.latitude;
+    aircraft.lastFeedLongitude = record.longitude;
     PositionSample sample = gf_positionSampleOf(record);
     lf_applySample(aircraft, sample);
     return true;

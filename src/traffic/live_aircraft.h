@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 // Where the simulator has the aircraft, in the order of the link's position definition.
@@ -47,7 +48,10 @@ struct LiveAircraft : AiAircraft {
     SimPositionBlock position;
     std::deque<PositionSample> samples; // oldest first
     double lastFeedTimeStamp = 0.0;     // seconds; the last record accepted
-    std::int32_t extraSamples = 0;      // below 1: the too-close filter of the intake applies
+    double lastFeedLatitude = 0.0;      // degrees; the position of that record
+    double lastFeedLongitude = 0.0;
+    bool jumpReported = false;     // a feed position too far to fly to was refused and logged
+    std::int32_t extraSamples = 0; // below 1: the too-close filter of the intake applies
     FlightPhase phase = FlightPhase::newFlight;
     FlightPhase previousPhase = FlightPhase::newFlight;
 
@@ -116,6 +120,8 @@ struct LiveAircraft : AiAircraft {
     bool pitchingDown = false;
     bool lightsAboveTenThousand = false;
     bool lightsBelowTenThousand = false;
+    // The tick of the last lift-off the motion flew; none yet when empty.
+    std::optional<std::int64_t> liftOffTick;
 
     // Stand manoeuvres.
     bool departureRequested = false;

@@ -142,6 +142,7 @@ void lf_logTookOff(LiveAircraft& aircraft) {
         lf_startTakeOffRoll(aircraft);
     }
     aircraft.setPhase(FlightPhase::rotationAndInitialClimb);
+    aircraft.liftOffTick = gf_motionNow();
     const ParkAirportState& park = gf_parkAirportState();
     const bool fromPark = park.parkAirportLoaded.load() && !park.name.empty() &&
                           !aircraft.destination.empty() && aircraft.departure == park.name;

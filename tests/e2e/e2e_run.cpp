@@ -124,7 +124,11 @@ void E2eRun::prepare(const RunOptions& runOptions) {
     folder = gf_buildWorkFolder(spec);
     if (options.trafficScene) {
         // Before the program starts, so that its first answer is the scene's second 0.
-        rt = std::make_unique<rtstub::RtStub>(trafficScene::rtOptions());
+        rtstub::Options rtOptions = trafficScene::rtOptions();
+        if (options.changeScene) {
+            options.changeScene(*rtOptions.scene);
+        }
+        rt = std::make_unique<rtstub::RtStub>(rtOptions);
     }
 }
 

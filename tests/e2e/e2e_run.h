@@ -12,6 +12,7 @@
 #include "support/simstub/sim_stub.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ struct RunOptions {
     // The traffic scene's folder and stand-ins instead of the shared scene's. Such a run saves
     // <T>/screenshot.png as it ends the program and <T>/traffic.svg once the program has ended.
     bool trafficScene = false;
+    // Changes the traffic scene's live traffic before the web stand-in starts (records a test
+    // mixes in).
+    std::function<void(rtstub::SceneTraffic&)> changeScene;
 };
 
 class E2eRun {

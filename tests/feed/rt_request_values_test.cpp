@@ -1,10 +1,15 @@
 // The pieces of every request that need no server: the bodies with their encoding, the base
-// address and the readings of "status" and the poll intervals.
+// address, the readings of "status" and the poll intervals, and the service's texts.
 #include "feed/rt_request.h"
+
+#include "feed/feed_text.h"
 
 #include "feed_fixture.h"
 
 #include "support/scoped_env.h"
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -125,6 +130,30 @@ TEST_F(RtRequestValuesTest, TakesAPollIntervalOnlyWhenItIsUsable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ksb::gf_rtInterval(json::parse(c.text), "rrl"), c.interval);
+    }
+}
+
+// A text of the service never carries a control byte into the log or the simulator.
+TEST_F(RtRequestValuesTest, TakesTextsWithEveryControlByteMadeAQuestionMark) {
+    struct Case {
+        const char* name;
+        json value;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"plain", "GUID not valid", "GUID not valid"},
+        {"line breaks", "line 1\r\n===> forged", "line 1\?\?===> forged"},
+        {"every control byte and DEL", std::string("\x00\x01\x1f\x7f", 4), "????"},
+        {"a tab inside", "RYR\t1", "RYR?1"},
+        {"bytes above DEL stay", "Z\xc3\xbcrich ~", "Z\xc3\xbcrich ~"},
+        {"no text", 42, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ksb::gf_rtText(json{{"message", c.value}}, "message"), c.text);
+        if (c.value.is_string()) {
+            EXPECT_EQ(ksb::gf_feedText(c.value.get<std::string>()), c.text);
+        }
     }
 }
 

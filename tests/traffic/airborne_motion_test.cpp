@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -193,8 +194,8 @@ TEST_F(AirborneMotionTest, VerticalStepBySamplesOnTheGroundAndInTheAir) {
          -1500.0, (-750.0 - 42.0) / 6000.0, true},
         {"climb high up", true, true, 5400.0, 5000.0, false, false, 1013, 0.0, 0.4, false},
         {"descent high up", true, true, 4000.0, 5000.0, false, false, 1013, 0.0, -1.0, false},
-        {"low and not descending: at least 0.2", true, true, 4000.0, 900.0, false, false, 1013, 0.0,
-         0.2, false},
+        {"low, not descending, no climb-out: toward the next altitude", true, true, 4000.0, 900.0,
+         false, false, 1013, 0.0, -1.0, false},
         // Descending near the park airport, so that the approach goes on.
         {"descending: toward the next altitude", true, true, 4800.0, 900.0, true, true, 1013,
          -700.0, -0.2, false},
@@ -226,6 +227,52 @@ TEST_F(AirborneMotionTest, VerticalStepBySamplesOnTheGroundAndInTheAir) {
         EXPECT_NEAR(a.verticalStep, c.verticalStep, 1e-12);
         const std::vector<std::string> gear = link().callsOf("setGear");
         EXPECT_EQ(std::count(gear.begin(), gear.end(), "setGear(DLH4, true)"), c.gearDown ? 1 : 0);
+    }
+}
+
+// At or below 1000 ft above the ground the lowest climb of 0.2 ft/tick holds only for a climb-out:
+// a lift-off flown in the last five minutes, or a feed climbing faster than 100 ft/min.
+TEST_F(AirborneMotionTest, LowDownOnlyAClimbOutIsHeldToTheLowestClimb) {
+    struct Case {
+        const char* name;
+        double agl;
+        double nextAltitude; // the aircraft is at 5000 ft, the next sample due in 1000 ticks
+        double currentRate;
+        double nextRate;
+        std::optional<std::int32_t> liftOffTicksAgo;
+        double verticalStep;
+    };
+    const Case cases[] = {
+        {"level at 800 ft: level", 800.0, 5000.0, 0.0, 0.0, std::nullopt, 0.0},
+        {"level at 800 ft, rates within 100: level", 800.0, 5000.0, -100.0, 100.0, std::nullopt,
+         0.0},
+        {"slowly up at 800 ft: the samples' climb", 800.0, 5050.0, 0.0, 0.0, std::nullopt, 0.05},
+        {"slowly down at 800 ft: the samples' descent", 800.0, 4950.0, -90.0, -90.0, std::nullopt,
+         -0.05},
+        {"lifted off 4 minutes ago, level: 0.2", 800.0, 5000.0, 0.0, 0.0, 24000, 0.2},
+        {"lifted off 5 minutes ago, sinking: 0.2", 800.0, 4950.0, 0.0, 0.0, 30000, 0.2},
+        {"lifted off 6 minutes ago, level: level", 800.0, 5000.0, 0.0, 0.0, 36000, 0.0},
+        {"next rate 101: 0.2", 800.0, 5000.0, 0.0, 101.0, std::nullopt, 0.2},
+        {"current rate 500: 0.2", 800.0, 5050.0, 500.0, 0.0, std::nullopt, 0.2},
+        {"climbing faster than 0.2: the samples' climb", 800.0, 5300.0, 1800.0, 1800.0,
+         std::nullopt, 0.3},
+        {"lifted off lately, steep: the climb limit", 800.0, 6000.0, 0.0, 0.0, 100, 0.6},
+        {"level at 1001 ft after a lift-off: level", 1001.0, 5000.0, 0.0, 0.0, 100, 0.0},
+    };
+    gf_parkAirportState().parkAirportLoaded = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::lock_guard traffic(trafficState.trafficMutex);
+        LiveAircraft a = flying();
+        a.agl = c.agl;
+        a.samples[0].verticalRate = c.currentRate;
+        a.samples[1].altitude = c.nextAltitude;
+        a.samples[1].verticalRate = c.nextRate;
+        if (c.liftOffTicksAgo) {
+            a.liftOffTick = kNow - *c.liftOffTicksAgo;
+        }
+        airbornePhase(a);
+        EXPECT_NEAR(a.verticalStep, c.verticalStep, 1e-12);
     }
 }
 
@@ -452,6 +499,8 @@ TEST_F(AirborneMotionTest, TheRotationAndInitialClimbSchedule) {
     a.position.altitude = 364.0;
     a.agl = 10.0;
     lf_logTookOff(a);
+    // The climb-out's lowest climb runs from here.
+    EXPECT_EQ(a.liftOffTick, std::optional<std::int64_t>{kNow});
     a.verticalStep = 0.5;
     a.bankStep = 0.0001;
     takeCalls();

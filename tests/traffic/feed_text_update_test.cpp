@@ -275,6 +275,9 @@ TEST_F(FeedTextUpdateTest, ReCreationLineOnlyWithLogAndNoSampleFromTheRecord) {
         subject.samples.push_back(PositionSample{});
         LiveFlight record = LiveFlightBuilder(0x400001).altitude(9000.0).next();
         record.callsign = "BAW9";
+        // Its last record stood where this one stands.
+        subject.lastFeedLatitude = record.latitude;
+        subject.lastFeedLongitude = record.longitude;
         const std::size_t linesBefore = harness_.log().body().size();
 
         std::lock_guard traffic(trafficState.trafficMutex);

@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, nlohmann::json>> sceneLiveRecords(const Scene
     for (const SceneFlight& flight : traffic.flights) {
         ksb::test::TrackState state;
         const double offset = std::isinf(flight.start) ? 0.0 : flight.start;
-        if (sceneSeconds < flight.start || !flight.track.at(sceneSeconds - offset, state)) {
+        if (sceneSeconds < flight.start || sceneSeconds >= flight.until ||
+            !flight.track.at(sceneSeconds - offset, state)) {
             continue;
         }
         const double latitude = state.position.latitude;
@@ -45,7 +46,7 @@ std::vector<std::pair<std::string, nlohmann::json>> sceneLiveRecords(const Scene
             .set(7, "A")
             .set(8, flight.type)
             .set(9, lf_sceneText(flight.registration))
-            .set(10, time)
+            .set(10, time + flight.stampOffset)
             .set(11, lf_sceneText(flight.departure))
             .set(12, lf_sceneText(flight.destination))
             .set(13, flight.callsign)
@@ -56,7 +57,10 @@ std::vector<std::pair<std::string, nlohmann::json>> sceneLiveRecords(const Scene
             .set(23, state.bank)
             .set(25, state.course)
             .set(28, flight.category);
-        records.emplace_back(flight.hexid, record.json());
+        for (const auto& [index, value] : flight.overrides) {
+            record.set(index, value);
+        }
+        records.emplace_back(flight.key.empty() ? flight.hexid : flight.key, record.json());
     }
     return records;
 }

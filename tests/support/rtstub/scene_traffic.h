@@ -27,6 +27,15 @@ struct SceneFlight {
     // The scene second of the track's second 0; the flight is absent before it. Unset (minus
     // infinity): the track's second 0 is the scene's, and before it the first leg runs backwards.
     double start = -std::numeric_limits<double>::infinity();
+    // Absent from this scene second on.
+    double until = std::numeric_limits<double>::infinity();
+    // The key of its records in the answer; "" = the hex id. A second source of one hex id needs
+    // a key of its own.
+    std::string key{};
+    // Added to the answer's time in the records' time stamp.
+    double stampOffset = 0.0;
+    // Elements put in place of the track's in every record: bad values a test mixes in.
+    std::vector<std::pair<std::size_t, nlohmann::json>> overrides{};
 };
 
 struct SceneParked {
