@@ -2,12 +2,12 @@
 // section, at most workerLimit at once, every one awaited before the walk returns.
 #include "airports/addon_scan.h"
 #include "airports/bgl_decode.h"
-#include "airports/scan_worker_pool.h"
 
 #include "core/globals.h"
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
+#include "core/scan_worker_pool.h"
 #include "core/worker_throttle.h"
 #include "platform/native_path.h"
 
@@ -177,7 +177,7 @@ private:
     std::deque<std::future<std::string>> futures_;
     // The walk's own workers when the context names no starter; destroyed after every future
     // was awaited, so no thread outlives the walk.
-    std::optional<ScanWorkerPool> pool_;
+    std::optional<ScanWorkerPool<AirportScanTask>> pool_;
 };
 
 } // namespace
