@@ -85,7 +85,7 @@ void BM_FeedBareParse(benchmark::State& state) {
     }
     bareParseSeconds = seconds / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_FeedBareParse)->Unit(benchmark::kMillisecond)->Apply(lf_shortRun);
+BENCHMARK(BM_FeedBareParse)->Unit(benchmark::kMillisecond)->Iterations(100)->Apply(lf_shortRun);
 
 void BM_FeedParse(benchmark::State& state) {
     const std::string answer = makeAnswer();
@@ -122,6 +122,8 @@ void BM_FeedParse(benchmark::State& state) {
     lf_printGoal("feed parse of 2,000 records", fmt::format("{:.2f} ms", mean * 1000.0),
                  fmt::format("<= {:.0f} ms", kBudgetSeconds * 1000.0), mean <= kBudgetSeconds);
 }
-BENCHMARK(BM_FeedParse)->Unit(benchmark::kMillisecond)->Apply(lf_shortRun);
+// Fixed iterations: a benchmark whose iterations are estimated runs more than once, and would
+// print its goal line each time.
+BENCHMARK(BM_FeedParse)->Unit(benchmark::kMillisecond)->Iterations(100)->Apply(lf_shortRun);
 
 } // namespace

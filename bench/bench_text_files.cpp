@@ -136,11 +136,12 @@ void BM_ReadUtf16BE(benchmark::State& state) {
     readerBenchmark(state, files().utf16be, "UTF-16 BE", 2.5);
 }
 
-// The baseline runs first; the others divide by it.
-BENCHMARK(BM_Getline8Bit)->Unit(benchmark::kMicrosecond)->Apply(lf_shortRun);
-BENCHMARK(BM_Read8Bit)->Unit(benchmark::kMicrosecond)->Apply(lf_shortRun);
-BENCHMARK(BM_ReadUtf8WithMark)->Unit(benchmark::kMicrosecond)->Apply(lf_shortRun);
-BENCHMARK(BM_ReadUtf16LE)->Unit(benchmark::kMicrosecond)->Apply(lf_shortRun);
-BENCHMARK(BM_ReadUtf16BE)->Unit(benchmark::kMicrosecond)->Apply(lf_shortRun);
+// The baseline runs first; the others divide by it. Fixed iterations: a benchmark whose
+// iterations are estimated runs more than once, and would print its goal line each time.
+BENCHMARK(BM_Getline8Bit)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_Read8Bit)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf8WithMark)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf16LE)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf16BE)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
 
 } // namespace
