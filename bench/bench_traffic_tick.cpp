@@ -21,7 +21,10 @@
 
 #include <fmt/format.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -41,6 +44,12 @@ constexpr int kTicksPerSecond = 100;
 constexpr int kTwinPassTicks = 61 * kTicksPerSecond;
 // One creation per 50 ticks; the warm-up may take three times what that needs.
 constexpr std::int64_t kCreationTicks = 50;
+
+double lf_threadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 double lf_tickMicros(Steady::time_point from, Steady::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -158,6 +167,10 @@ void BM_TrafficTick(benchmark::State& state) {
         return;
     }
     std::vector<double> micros(kTickBenchCycles);
+    // The thread's CPU time of the longest cycle: on a shared machine a long cycle may be a
+    // preemption rather than work.
+    double longestMicros = 0.0;
+    double longestCpuMicros = 0.0;
     for (auto _ : state) {
         for (int i = 0; i < kTickBenchCycles; ++i) {
             // The generator makes the batch before the clock starts: only its hand-over is the
@@ -166,6 +179,7 @@ void BM_TrafficTick(benchmark::State& state) {
             if (load->batchDue()) {
                 batch = load->nextBatch();
             }
+            const double startCpu = lf_threadCpuMicros();
             const auto start = Steady::now();
             if (batch) {
                 load->handOver(std::move(*batch));
@@ -184,8 +198,16 @@ void BM_TrafficTick(benchmark::State& state) {
                 }
             }
             micros[static_cast<std::size_t>(i)] = lf_tickMicros(start, Steady::now());
+            const double cpu = lf_threadCpuMicros() - startCpu;
+            if (micros[static_cast<std::size_t>(i)] > longestMicros) {
+                longestMicros = micros[static_cast<std::size_t>(i)];
+                longestCpuMicros = cpu;
+            }
         }
     }
+    state.counters["max_cpu_us"] = longestCpuMicros;
+    std::printf("traffic tick at %d: longest cycle %.2f ms, of which %.2f ms on the CPU\n",
+                flights, longestMicros / 1000.0, longestCpuMicros / 1000.0);
     lf_judgeTick(state, flights, lf_reportCycles(state, micros, flights));
 }
 
