@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ std::vector<std::function<void()>>& lf_endWork() {
 
 class ErrorCountingReporter final : public benchmark::ConsoleReporter {
 public:
+    explicit ErrorCountingReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) {
@@ -39,7 +41,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    ErrorCountingReporter reporter;
+    // Colours only on a terminal: piped output is read by scripts, line by line.
+    ErrorCountingReporter reporter(isatty(fileno(stdout)) != 0
+                                       ? benchmark::ConsoleReporter::OO_ColorTabular
+                                       : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Last registered, first done, as destructors would.
     for (auto it = lf_endWork().rbegin(); it != lf_endWork().rend(); ++it) {

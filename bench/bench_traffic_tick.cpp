@@ -132,8 +132,9 @@ bool lf_printPerAircraftGoal(benchmark::State& state, const std::map<int, CycleF
 void lf_judgeTick(benchmark::State& state, int flights, const CycleFigures& figures) {
     tickFigures[flights] = figures;
     if (flights == 1000) {
-        lf_printGoal("traffic tick at 1,000, mean cycle", fmt::format("{:.0f} us", figures.meanMicros),
-                     "<= 100 us", figures.meanMicros <= 100.0);
+        lf_printGoal("traffic tick at 1,000, mean cycle",
+                     fmt::format("{:.0f} us", figures.meanMicros), "<= 100 us",
+                     figures.meanMicros <= 100.0);
         lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5);
     } else if (flights == 3000) {
         if (lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5)) {
@@ -171,6 +172,7 @@ void BM_TrafficTick(benchmark::State& state) {
     // preemption rather than work.
     double longestMicros = 0.0;
     double longestCpuMicros = 0.0;
+    std::string longestWork; // what the longest cycle did beside the tick
     for (auto _ : state) {
         for (int i = 0; i < kTickBenchCycles; ++i) {
             // The generator makes the batch before the clock starts: only its hand-over is the
@@ -202,12 +204,17 @@ void BM_TrafficTick(benchmark::State& state) {
             if (micros[static_cast<std::size_t>(i)] > longestMicros) {
                 longestMicros = micros[static_cast<std::size_t>(i)];
                 longestCpuMicros = cpu;
+                longestWork = fmt::format("{}{}{}", batch ? " batch" : "",
+                                          tick % kTicksPerSecond == 0 ? " second" : "",
+                                          tick % kTwinPassTicks == 0 ? " twins" : "");
             }
         }
     }
     state.counters["max_cpu_us"] = longestCpuMicros;
-    std::printf("traffic tick at %d: longest cycle %.2f ms, of which %.2f ms on the CPU\n",
-                flights, longestMicros / 1000.0, longestCpuMicros / 1000.0);
+    std::printf("traffic tick at %d: longest cycle %.2f ms, of which %.2f ms on the CPU "
+                "(tick%s)\n",
+                flights, longestMicros / 1000.0, longestCpuMicros / 1000.0,
+                longestWork.c_str());
     lf_judgeTick(state, flights, lf_reportCycles(state, micros, flights));
 }
 
