@@ -3,9 +3,13 @@
 #include "catalogue/catalogue_state.h"
 #include "support/catalogue_fixtures.h"
 
+#include "bench_goals.h"
+#include "bench_timing.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -43,13 +47,25 @@ DbaseSpec makeDbase() {
 void BM_ReadDbase(benchmark::State& state) {
     WorkingFolder work;
     writeDbaseXml(makeDbase());
-    for (auto _ : state) {
+    double best = std::numeric_limits<double>::max();
+    lf_timed(state, best, [] {
         gf_readDbase();
         benchmark::DoNotOptimize(aircraftDatabase.dbaseRecords.size());
-    }
-    state.counters["records"] = static_cast<double>(aircraftDatabase.dbaseRecords.size());
+    });
+    const std::size_t records = aircraftDatabase.dbaseRecords.size();
+    state.counters["records"] = static_cast<double>(records);
     gf_resetCatalogueForTests();
+    if (records != static_cast<std::size_t>(kRecords)) {
+        state.SkipWithError(fmt::format("{} of {} records read", records, kRecords).c_str());
+        return;
+    }
+    lf_printGoal("dbase.xml of 200,000 records", fmt::format("{:.0f} ms", best * 1000.0),
+                 "<= 2000 ms", best <= 2.0);
 }
-BENCHMARK(BM_ReadDbase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDbase)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(lf_shortRun);
 
 } // namespace

@@ -10,9 +10,14 @@
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
+#include "bench_goals.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,15 +137,28 @@ private:
 
 void BM_ProcessScannedLiveries(benchmark::State& state) {
     IndexSetup setup;
+    double best = std::numeric_limits<double>::max();
     for (auto _ : state) {
-        state.PauseTiming();
         scannedLiveries = setup.records();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         gf_processScannedLiveries();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+        state.SetIterationTime(took.count());
         benchmark::DoNotOptimize(liveryIndex.regcodeTitles.size());
     }
     state.counters["regcodes"] = static_cast<double>(liveryIndex.regcodeTitles.size());
+    if (liveryIndex.regcodeTitles.empty()) {
+        state.SkipWithError("no registration was indexed");
+        return;
+    }
+    lf_printGoal("livery index of 20,000 records", fmt::format("{:.0f} ms", best * 1000.0),
+                 "<= 1000 ms", best <= 1.0);
 }
-BENCHMARK(BM_ProcessScannedLiveries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessScannedLiveries)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(lf_shortRun);
 
 } // namespace

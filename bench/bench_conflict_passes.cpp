@@ -19,9 +19,11 @@
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 
+#include "bench_goals.h"
 #include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstddef>
@@ -232,6 +234,12 @@ void BM_ConflictSecondPasses(benchmark::State& state) {
     });
     if (releases != 0) {
         state.SkipWithError("the set-up released aircraft");
+    } else {
+        lf_printGoal(fmt::format("conflict passes of one second, user {}",
+                                 onGround ? "on the ground" : "airborne"),
+                     fmt::format("{:.3f} ms", best * 1000.0),
+                     fmt::format("<= {:.0f} ms", kSecondBudgetMilliseconds),
+                     best * 1000.0 <= kSecondBudgetMilliseconds);
     }
     state.counters["best_ms"] = best * 1000.0;
     state.counters["budget_ms"] = kSecondBudgetMilliseconds;
@@ -240,7 +248,12 @@ void BM_ConflictSecondPasses(benchmark::State& state) {
     trafficState.statics.clear();
     userOnGround = false;
 }
-BENCHMARK(BM_ConflictSecondPasses)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_ConflictSecondPasses)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Apply(lf_shortRun);
 
 void BM_ConflictMaxPark(benchmark::State& state) {
     std::lock_guard traffic(trafficState.trafficMutex);
@@ -260,6 +273,10 @@ void BM_ConflictMaxPark(benchmark::State& state) {
     const auto calls = static_cast<int>(state.iterations()) + 1;
     if (releases != 2 * calls) {
         state.SkipWithError("the parked limit did not release one live and one static aircraft");
+    } else {
+        lf_printGoal("parked limit", fmt::format("{:.3f} ms", bestMaxPark * 1000.0),
+                     fmt::format("<= {:.0f} ms", kMaxParkBudgetMilliseconds),
+                     bestMaxPark * 1000.0 <= kMaxParkBudgetMilliseconds);
     }
     state.counters["best_ms"] = bestMaxPark * 1000.0;
     state.counters["budget_ms"] = kMaxParkBudgetMilliseconds;
@@ -268,6 +285,6 @@ void BM_ConflictMaxPark(benchmark::State& state) {
     trafficState.statics.clear();
     stands.clear();
 }
-BENCHMARK(BM_ConflictMaxPark)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_ConflictMaxPark)->UseManualTime()->Iterations(2000)->Apply(lf_shortRun);
 
 } // namespace

@@ -1,8 +1,11 @@
 // A poll answer of 2,000 live records: the JSON parse plus processLine for every member, as the
-// Traffic Reader does it. Budget: 1% of the default poll interval (2000 ms), so 20 ms; the
-// counter "budget" is the measured time as a share of it.
+// Traffic Reader does it. Goal: 1% of the default poll interval (2000 ms), so 20 ms; the
+// counter "budget" is the measured time as a share of it. A bare parse of the same answer is
+// printed beside it, the least any intake must do.
 #include "feed/process_line.h"
 #include "feed/rt_clients.h"
+
+#include "bench_goals.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -63,6 +67,26 @@ std::string makeAnswer() {
         .dump();
 }
 
+double bareParseSeconds = 0.0;
+
+void BM_FeedBareParse(benchmark::State& state) {
+    const std::string answer = makeAnswer();
+    std::size_t members = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const nlohmann::json parsed = nlohmann::json::parse(answer);
+        members = parsed.at("data").size();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (members != static_cast<std::size_t>(kRecords)) {
+        state.SkipWithError("the bare parse lost records");
+        return;
+    }
+    bareParseSeconds = seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FeedBareParse)->Unit(benchmark::kMillisecond)->Iterations(100)->Apply(lf_shortRun);
+
 void BM_FeedParse(benchmark::State& state) {
     const std::string answer = makeAnswer();
     ksb::RtTrafficClient client;
@@ -84,9 +108,22 @@ void BM_FeedParse(benchmark::State& state) {
         client.liveRecords.clear();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double mean = seconds / static_cast<double>(state.iterations());
     state.counters["kept"] = static_cast<double>(kept);
-    state.counters["budget"] = seconds / static_cast<double>(state.iterations()) / kBudgetSeconds;
+    state.counters["budget"] = mean / kBudgetSeconds;
+    if (kept != static_cast<std::size_t>(kRecords)) {
+        state.SkipWithError(fmt::format("{} of {} records kept", kept, kRecords).c_str());
+        return;
+    }
+    if (bareParseSeconds > 0.0) {
+        std::printf("feed parse %.2f ms, bare parse %.2f ms (%.2f x)\n", mean * 1000.0,
+                    bareParseSeconds * 1000.0, mean / bareParseSeconds);
+    }
+    lf_printGoal("feed parse of 2,000 records", fmt::format("{:.2f} ms", mean * 1000.0),
+                 fmt::format("<= {:.0f} ms", kBudgetSeconds * 1000.0), mean <= kBudgetSeconds);
 }
-BENCHMARK(BM_FeedParse)->Unit(benchmark::kMillisecond);
+// Fixed iterations: a benchmark whose iterations are estimated runs more than once, and would
+// print its goal line each time.
+BENCHMARK(BM_FeedParse)->Unit(benchmark::kMillisecond)->Iterations(100)->Apply(lf_shortRun);
 
 } // namespace

@@ -1,14 +1,18 @@
 // The real main loop on the real clock for 10 s, with a no-op tick and with an 8 ms tick. A
 // thread plays the simulator's once-a-second answer. Reports the mean ticks per second and the
 // 99th percentile of how late a cycle starts after the one before it (10 ms apart when on time).
-// Targets: mean within 0.5 % of 100 per second; p99 lateness at most 2 ms on an idle machine.
+// Goals: mean within 0.5 % of 100 per second; p99 lateness at most 2 ms on an idle machine. The
+// short mode runs 2 s.
 // Run by hand: ksby_bench --benchmark_filter=MainLoopRate
 #include "app/main_loop.h"
 #include "core/run_state.h"
 #include "core/run_values.h"
 #include "traffic/traffic.h"
 
+#include "bench_goals.h"
+
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +33,7 @@ void lf_busyFor(std::chrono::microseconds duration) {
 
 void lf_mainLoopRate(benchmark::State& state) {
     const auto tickWork = std::chrono::microseconds(state.range(0));
-    constexpr auto kRun = 10s;
+    const auto runFor = lf_benchShort() ? 2s : 10s;
     std::vector<Steady::time_point> starts;
     starts.reserve(2000);
     for (auto _ : state) {
@@ -45,13 +49,13 @@ void lf_mainLoopRate(benchmark::State& state) {
         stopRequested = 0;
         flightRunning = true;
         std::atomic<bool> done{false};
-        std::jthread session([&done, kRun] {
+        std::jthread session([&done, runFor] {
             const auto begin = Steady::now();
             auto next = begin + 1s;
             while (!done.load()) {
                 std::this_thread::sleep_until(next);
                 next += 1s;
-                if (Steady::now() - begin >= kRun) {
+                if (Steady::now() - begin >= runFor) {
                     stopRequested = 1;
                 }
                 secondTick = true;
@@ -77,6 +81,16 @@ void lf_mainLoopRate(benchmark::State& state) {
         state.counters["target_ticks_per_s"] = 100.0;
         state.counters["p99_late_ms"] = p99;
         state.counters["target_p99_late_ms"] = 2.0;
+        if (starts.size() < 2) {
+            state.SkipWithError("the main loop did not tick");
+            break;
+        }
+        const double rate = double(starts.size()) / seconds;
+        const std::string which = fmt::format("main loop with a {} us tick", tickWork.count());
+        lf_printGoal(which + ", ticks per second", fmt::format("{:.2f}", rate), "100 +- 0.5",
+                     rate >= 99.5 && rate <= 100.5);
+        lf_printGoal(which + ", p99 lateness", fmt::format("{:.2f} ms", p99), "<= 2 ms",
+                     p99 <= 2.0);
     }
     state.SetLabel("targets: 100 +- 0.5 ticks/s, p99 lateness <= 2 ms");
 }

@@ -10,9 +10,11 @@
 #include "traffic/motion.h"
 #include "traffic/traffic_state.h"
 
+#include "bench_goals.h"
 #include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,8 +155,11 @@ void BM_MotionPerTickStep(benchmark::State& state) {
     state.counters["best_us"] = bestTick * 1e6;
     state.counters["budget_us"] = kTickBudgetMicroseconds;
     state.counters["curves"] = static_cast<double>(curves);
+    lf_printGoal("motion per-tick step, 1,000 aircraft", fmt::format("{:.1f} us", bestTick * 1e6),
+                 fmt::format("<= {:.0f} us", kTickBudgetMicroseconds),
+                 bestTick * 1e6 <= kTickBudgetMicroseconds);
 }
-BENCHMARK(BM_MotionPerTickStep)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_MotionPerTickStep)->UseManualTime()->Iterations(2000)->Apply(lf_shortRun);
 
 void BM_MotionSampleStep(benchmark::State& state) {
     std::vector<LiveAircraft> templates;
@@ -182,9 +187,13 @@ void BM_MotionSampleStep(benchmark::State& state) {
     std::nth_element(durations.begin(),
                      durations.begin() + static_cast<std::ptrdiff_t>(durations.size() / 2),
                      durations.end());
-    state.counters["median_us"] = durations[durations.size() / 2] * 1e6;
+    const double median = durations[durations.size() / 2] * 1e6;
+    state.counters["median_us"] = median;
     state.counters["budget_us"] = kSampleStepBudgetMicroseconds;
+    lf_printGoal("motion sample step, median", fmt::format("{:.2f} us", median),
+                 fmt::format("<= {:.0f} us", kSampleStepBudgetMicroseconds),
+                 median <= kSampleStepBudgetMicroseconds);
 }
-BENCHMARK(BM_MotionSampleStep)->UseManualTime()->Iterations(64);
+BENCHMARK(BM_MotionSampleStep)->UseManualTime()->Iterations(64)->Apply(lf_shortRun);
 
 } // namespace

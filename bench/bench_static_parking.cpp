@@ -15,9 +15,11 @@
 #include "traffic/static_parking.h"
 #include "traffic/traffic_state.h"
 
+#include "bench_goals.h"
 #include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstddef>
@@ -161,6 +163,15 @@ void BM_StaticParking(benchmark::State& state) {
     state.counters["planned"] = static_cast<double>(planned);
     state.counters["removals"] = static_cast<double>(trafficState.adjustments.size());
     state.counters["budget_ms"] = kStaticParkingBudgetMilliseconds;
+    if (planned == 0) {
+        state.SkipWithError("the calculation planned no stand");
+    } else {
+        lf_printGoal(fmt::format("static parking, {} at {} stands", renewal ? "renewal" : "first "
+                                 "calculation", standCount),
+                     fmt::format("{:.2f} ms", best * 1000.0),
+                     fmt::format("<= {:.0f} ms", kStaticParkingBudgetMilliseconds),
+                     best * 1000.0 <= kStaticParkingBudgetMilliseconds);
+    }
     trafficState.standsToFill.clear();
     trafficState.adjustments.clear();
     trafficState.stayers.clear();
@@ -176,6 +187,7 @@ BENCHMARK(BM_StaticParking)
     ->Args({300, 0})
     ->Args({300, 1})
     ->UseManualTime()
-    ->Iterations(50);
+    ->Iterations(50)
+    ->Apply(lf_shortRun);
 
 } // namespace

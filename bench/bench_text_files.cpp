@@ -1,10 +1,12 @@
 // gf_readExtTextFileToStringVector on a generated 1 MiB text of 20,000 lines in every encoding,
-// against reading the same 8-bit file with std::getline. Each reader reports its time as
-// "ratio" to that baseline (targets: 8-bit and UTF-8 with mark 1.2, UTF-16 2.5).
+// against reading the same 8-bit file with std::getline. Each reader judges its time as a ratio
+// to that baseline (goals: 8-bit and UTF-8 with mark 1.2, UTF-16 2.5).
 #include "core/text_file.h"
 #include "platform/utf_conversion.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+
+#include "bench_goals.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -91,12 +93,16 @@ void BM_Getline8Bit(benchmark::State& state) {
         while (std::getline(in, line)) {
             lines.push_back(line);
         }
+        if (lines.size() != kLines) {
+            state.SkipWithError("the baseline read the wrong number of lines");
+        }
         benchmark::DoNotOptimize(lines.data());
     });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
-void readerBenchmark(benchmark::State& state, const fs::path& path) {
+void readerBenchmark(benchmark::State& state, const fs::path& path, const char* name,
+                     double bar) {
     const double ns = timedLoop(state, [&] {
         std::vector<std::string> lines;
         if (!gf_readExtTextFileToStringVector(path, lines) || lines.size() != kLines) {
@@ -105,29 +111,37 @@ void readerBenchmark(benchmark::State& state, const fs::path& path) {
         benchmark::DoNotOptimize(lines.data());
     });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
-    if (baselineNanoseconds > 0.0) {
-        state.counters["ratio"] = ns / baselineNanoseconds;
+    if (state.error_occurred()) {
+        return;
     }
+    if (baselineNanoseconds <= 0.0) {
+        state.SkipWithError("the baseline did not run");
+        return;
+    }
+    state.counters["ratio"] = ns / baselineNanoseconds;
+    lf_printRatioGoal(fmt::format("text reading, {}, per getline", name),
+                      ns / baselineNanoseconds, bar);
 }
 
 void BM_Read8Bit(benchmark::State& state) {
-    readerBenchmark(state, files().ansi);
+    readerBenchmark(state, files().ansi, "8-bit", 1.2);
 }
 void BM_ReadUtf8WithMark(benchmark::State& state) {
-    readerBenchmark(state, files().utf8Mark);
+    readerBenchmark(state, files().utf8Mark, "UTF-8 with mark", 1.2);
 }
 void BM_ReadUtf16LE(benchmark::State& state) {
-    readerBenchmark(state, files().utf16le);
+    readerBenchmark(state, files().utf16le, "UTF-16 LE", 2.5);
 }
 void BM_ReadUtf16BE(benchmark::State& state) {
-    readerBenchmark(state, files().utf16be);
+    readerBenchmark(state, files().utf16be, "UTF-16 BE", 2.5);
 }
 
-// The baseline runs first; the others divide by it.
-BENCHMARK(BM_Getline8Bit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Read8Bit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadUtf8WithMark)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadUtf16LE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadUtf16BE)->Unit(benchmark::kMicrosecond);
+// The baseline runs first; the others divide by it. Fixed iterations: a benchmark whose
+// iterations are estimated runs more than once, and would print its goal line each time.
+BENCHMARK(BM_Getline8Bit)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_Read8Bit)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf8WithMark)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf16LE)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
+BENCHMARK(BM_ReadUtf16BE)->Unit(benchmark::kMicrosecond)->Iterations(200)->Apply(lf_shortRun);
 
 } // namespace

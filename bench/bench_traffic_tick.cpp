@@ -4,8 +4,10 @@
 // every aircraft, 6,000 cycles are timed: the tick under the traffic mutex, the feed batch handed
 // over before it every 200 ticks, the per-second work every 100 ticks as the main loop calls it,
 // and the twin pass every 61 s.
-// Targets: at N = 1,000 a mean cycle of at most 100 us; ns_per_aircraft at 1,000 at most 1.5 x
-// its value at 100. Run by hand: ksby_bench --benchmark_filter=BM_Traffic
+// Goals: at N = 1,000 a mean cycle of at most 100 us; ns_per_aircraft at 1,000 and at 3,000 at
+// most 1.5 x its value at 100, the longest cycle at 3,000 under 5 ms; the feed batch's cost per
+// aircraft at 1,000 at most 1.2 x its value at 100. The short mode runs the small loads only.
+// Run by hand: ksby_bench --benchmark_filter=BM_Traffic
 #include "app/main_loop.h"
 #include "core/parameters.h"
 #include "traffic/traffic.h"
@@ -13,16 +15,23 @@
 
 #include "support/traffic_generator.h"
 
+#include "bench_goals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +39,17 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr std::uint32_t kTickBenchSeed = 20261211;
-constexpr int kTickBenchCycles = 6000;
+const int kTickBenchCycles = lf_benchShort() ? 200 : 6000;
 constexpr int kTicksPerSecond = 100;
 constexpr int kTwinPassTicks = 61 * kTicksPerSecond;
 // One creation per 50 ticks; the warm-up may take three times what that needs.
 constexpr std::int64_t kCreationTicks = 50;
+
+double lf_threadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 double lf_tickMicros(Steady::time_point from, Steady::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -72,7 +87,13 @@ std::unique_ptr<ksb::test::GeneratedLoad> lf_warmedLoad(benchmark::State& state,
     return load;
 }
 
-void lf_reportCycles(benchmark::State& state, std::vector<double>& micros, int flights) {
+struct CycleFigures {
+    double meanMicros = 0.0;
+    double maxMicros = 0.0;
+    double nsPerAircraft = 0.0;
+};
+
+CycleFigures lf_reportCycles(benchmark::State& state, std::vector<double>& micros, int flights) {
     {
         std::lock_guard traffic(trafficState.trafficMutex);
         state.counters["live"] = static_cast<double>(trafficState.live.size());
@@ -87,6 +108,57 @@ void lf_reportCycles(benchmark::State& state, std::vector<double>& micros, int f
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["max_us"] = micros.back();
     state.counters["ns_per_aircraft"] = mean * 1000.0 / flights;
+    return CycleFigures{mean, micros.back(), mean * 1000.0 / flights};
+}
+
+// The figures of each load that ran, by flights; the larger loads are judged against 100.
+std::map<int, CycleFigures> tickFigures;
+std::map<int, CycleFigures> batchFigures;
+
+// The per-aircraft rule against the load of 100; false, with the error set, when it did not run.
+bool lf_printPerAircraftGoal(benchmark::State& state, const std::map<int, CycleFigures>& figures,
+                             const std::string& name, int flights, double bar) {
+    const auto base = figures.find(100);
+    const auto load = figures.find(flights);
+    if (base == figures.end() || load == figures.end()) {
+        state.SkipWithError(fmt::format("{}: the load of 100 did not run", name).c_str());
+        return false;
+    }
+    lf_printRatioGoal(fmt::format("{}, per aircraft at {} against 100", name, flights),
+                      load->second.nsPerAircraft / base->second.nsPerAircraft, bar);
+    return true;
+}
+
+void lf_judgeTick(benchmark::State& state, int flights, const CycleFigures& figures) {
+    tickFigures[flights] = figures;
+    if (flights == 1000) {
+        lf_printGoal("traffic tick at 1,000, mean cycle",
+                     fmt::format("{:.0f} us", figures.meanMicros), "<= 100 us",
+                     figures.meanMicros <= 100.0);
+        lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5);
+    } else if (flights == 3000) {
+        if (lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5)) {
+            lf_printGoal("traffic tick at 3,000, longest cycle",
+                         fmt::format("{:.2f} ms", figures.maxMicros / 1000.0), "< 5 ms",
+                         figures.maxMicros < 5000.0);
+        }
+    }
+}
+
+// The loads each benchmark runs; the short mode keeps to the small ones.
+void lf_tickLoads(benchmark::internal::Benchmark* benchmark) {
+    for (const int flights : {50, 100, 200, 1000, 3000}) {
+        if (flights <= (lf_benchShort() ? 100 : 3000)) {
+            benchmark->Arg(flights);
+        }
+    }
+}
+void lf_smallerLoads(benchmark::internal::Benchmark* benchmark) {
+    for (const int flights : {50, 100, 200, 1000}) {
+        if (flights <= (lf_benchShort() ? 100 : 1000)) {
+            benchmark->Arg(flights);
+        }
+    }
 }
 
 void BM_TrafficTick(benchmark::State& state) {
@@ -96,10 +168,25 @@ void BM_TrafficTick(benchmark::State& state) {
         return;
     }
     std::vector<double> micros(kTickBenchCycles);
+    // The thread's CPU time of the longest cycle: on a shared machine a long cycle may be a
+    // preemption rather than work.
+    double longestMicros = 0.0;
+    double longestCpuMicros = 0.0;
+    std::string longestWork; // what the longest cycle did beside the tick
     for (auto _ : state) {
         for (int i = 0; i < kTickBenchCycles; ++i) {
+            // The generator makes the batch before the clock starts: only its hand-over is the
+            // engine's.
+            std::optional<std::vector<LiveFlight>> batch;
+            if (load->batchDue()) {
+                batch = load->nextBatch();
+            }
+            const double startCpu = lf_threadCpuMicros();
             const auto start = Steady::now();
-            load->cycle();
+            if (batch) {
+                load->handOver(std::move(*batch));
+            }
+            load->tick();
             const std::int64_t tick = load->ticks();
             if (tick % kTicksPerSecond == 0) {
                 lf_everySecond();
@@ -113,12 +200,26 @@ void BM_TrafficTick(benchmark::State& state) {
                 }
             }
             micros[static_cast<std::size_t>(i)] = lf_tickMicros(start, Steady::now());
+            const double cpu = lf_threadCpuMicros() - startCpu;
+            if (micros[static_cast<std::size_t>(i)] > longestMicros) {
+                longestMicros = micros[static_cast<std::size_t>(i)];
+                longestCpuMicros = cpu;
+                longestWork = fmt::format("{}{}{}", batch ? " batch" : "",
+                                          tick % kTicksPerSecond == 0 ? " second" : "",
+                                          tick % kTwinPassTicks == 0 ? " twins" : "");
+            }
         }
     }
-    lf_reportCycles(state, micros, flights);
+    state.counters["max_cpu_us"] = longestCpuMicros;
+    std::printf("traffic tick at %d: longest cycle %.2f ms, of which %.2f ms on the CPU "
+                "(tick%s)\n",
+                flights, longestMicros / 1000.0, longestCpuMicros / 1000.0,
+                longestWork.c_str());
+    lf_judgeTick(state, flights, lf_reportCycles(state, micros, flights));
 }
 
-// One batch handed over: how long the tick after it may wait.
+// One batch handed over: how long the tick after it may wait. The generator makes the batch
+// before the clock starts.
 void BM_TrafficFeedBatch(benchmark::State& state) {
     const int flights = static_cast<int>(state.range(0));
     std::unique_ptr<ksb::test::GeneratedLoad> load = lf_warmedLoad(state, flights);
@@ -130,12 +231,16 @@ void BM_TrafficFeedBatch(benchmark::State& state) {
         while (!load->batchDue()) {
             load->tick();
         }
+        std::vector<LiveFlight> batch = load->nextBatch();
         const auto start = Steady::now();
-        load->feedBatch();
+        load->handOver(std::move(batch));
         micros.push_back(lf_tickMicros(start, Steady::now()));
         load->tick();
     }
-    lf_reportCycles(state, micros, flights);
+    batchFigures[flights] = lf_reportCycles(state, micros, flights);
+    if (flights == 1000) {
+        lf_printPerAircraftGoal(state, batchFigures, "feed intake", flights, 1.2);
+    }
 }
 
 // One range answer of a kind-3 record for each live aircraft, handled by one tick.
@@ -178,9 +283,8 @@ void BM_TrafficRangeAnswer(benchmark::State& state) {
     lf_reportCycles(state, micros, flights);
 }
 
-BENCHMARK(BM_TrafficTick)->Arg(50)->Arg(100)->Arg(200)->Arg(1000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_TrafficFeedBatch)->Arg(50)->Arg(100)->Arg(200)->Arg(1000)->Iterations(50);
-BENCHMARK(BM_TrafficRangeAnswer)->Arg(50)->Arg(100)->Arg(200)->Arg(1000)->Iterations(50);
+BENCHMARK(BM_TrafficTick)->Apply(lf_tickLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficFeedBatch)->Apply(lf_smallerLoads)->Iterations(50)->Apply(lf_shortRun);
+BENCHMARK(BM_TrafficRangeAnswer)->Apply(lf_smallerLoads)->Iterations(50)->Apply(lf_shortRun);
 
 } // namespace

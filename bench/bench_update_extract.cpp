@@ -1,12 +1,15 @@
 // The archive update's extraction (lf_extractArchive over every entry) of a generated archive of
 // 2,000 airport files of about 20 KB, against writing the same bytes to the same paths with
-// std::ofstream. "ratio" is the extraction's time over that baseline (target: at most 2, since
-// every file is written atomically, a rename each).
+// std::ofstream. Each keeps its best run; the extraction judges the goal: at most 1.5 x the
+// baseline (every file is written atomically, a rename each).
 #include "support/scoped_current_dir.h"
 #include "support/temp_folder.h"
 #include "support/zip_writer.h"
 #include "updates/update_steps.h"
 #include "updates/zip_archive.h"
+
+#include "bench_goals.h"
+#include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,49 +67,53 @@ struct Work {
     }
 };
 
-double baselineNanoseconds = 0.0;
+double bestBaseline = std::numeric_limits<double>::max();
+double bestExtraction = std::numeric_limits<double>::max();
 
 void BM_UpdateExtractBaselineOfstream(benchmark::State& state) {
     const Archive& a = archive();
     Work work;
-    double total = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    lf_timed(state, bestBaseline, [&a] {
         for (const auto& [name, text] : a.files) {
             std::ofstream out(fs::path("airports") / name, std::ios::binary | std::ios::trunc);
             out << text << '\n';
         }
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                     .count();
-    }
-    baselineNanoseconds = total / static_cast<double>(state.iterations());
+    });
 }
 
 void BM_UpdateExtractArchive(benchmark::State& state) {
     const Archive& a = archive();
     Work work;
-    double total = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    int written = 0;
+    lf_timed(state, bestExtraction, [&a, &written] {
         const std::optional<ksb::ZipArchive> zip = ksb::ZipArchive::open(a.zip);
-        int counter = 0;
+        written = 0;
         for (const ksb::ZipEntry& entry : zip->entries()) {
-            lf_extractArchive(*zip, entry, a.zip, counter);
+            lf_extractArchive(*zip, entry, a.zip, written);
         }
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                     .count();
-        if (counter != kFiles) {
-            state.SkipWithError("not every file was written");
-        }
+    });
+    if (written != kFiles) {
+        state.SkipWithError(fmt::format("{} of {} files written", written, kFiles).c_str());
+        return;
     }
-    if (baselineNanoseconds > 0.0) {
-        state.counters["ratio"] = total / static_cast<double>(state.iterations()) /
-                                  baselineNanoseconds;
+    if (bestBaseline == std::numeric_limits<double>::max()) {
+        state.SkipWithError("the baseline did not run");
+        return;
     }
+    state.counters["ratio"] = bestExtraction / bestBaseline;
+    lf_printRatioGoal("archive extraction per plain write", bestExtraction / bestBaseline, 1.5);
 }
 
 // The baseline runs first; the extraction divides by it.
-BENCHMARK(BM_UpdateExtractBaselineOfstream)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UpdateExtractArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateExtractBaselineOfstream)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(lf_shortRun);
+BENCHMARK(BM_UpdateExtractArchive)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(lf_shortRun);
 
 } // namespace

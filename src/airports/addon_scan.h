@@ -5,7 +5,6 @@
 // platform::toNativePath.
 #include "airports/airport_scan_sink.h"
 #include "airports/airports.h"
-#include "airports/scan_worker_pool.h"
 
 #include <filesystem>
 #include <functional>
@@ -49,6 +48,11 @@ bool lf_isStockSceneryPath(std::string_view text);
 std::string lf_stockFolderText(std::string_view installPath);
 // Whether a folder text lies in the stock scenery folder; without an install path nothing does.
 bool lf_isInStockFolder(std::string_view folderText, std::string_view installPath);
+
+// A task of the walk: its failure's text, empty when it succeeded. The text rather than the
+// exception, since an exception object shared by two threads is freed under a reference count
+// inside libstdc++, which ThreadSanitizer cannot see.
+using AirportScanTask = std::packaged_task<std::string()>;
 
 // How the folder walk starts a worker and steps its iterator; tests replace them.
 struct AirportWalkContext {

@@ -1,13 +1,14 @@
-// The folder step and folder walk of the add-on scan: one worker per BGL file with an airport
-// section, at most workerLimit at once, every one awaited before the walk returns.
+// The folder step and folder walk of the add-on scan: one worker per BGL file, at most
+// workerLimit at once, every one awaited before the walk returns. The worker makes the quick
+// check for an airport section on the bytes it read, so that every file is read once.
 #include "airports/addon_scan.h"
 #include "airports/bgl_decode.h"
-#include "airports/scan_worker_pool.h"
 
 #include "core/globals.h"
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
+#include "core/scan_worker_pool.h"
 #include "core/worker_throttle.h"
 #include "platform/native_path.h"
 
@@ -114,8 +115,7 @@ private:
         }
         if (!entry.is_regular_file() || !lf_isBglFile(entry.path().extension().string()) ||
             path.find("statics") != std::string::npos ||
-            path.find("_heliports") != std::string::npos ||
-            !lf_hasAirportSection(entry.path())) {
+            path.find("_heliports") != std::string::npos) {
             return false;
         }
         if (exitInProgress.load() != 0 || stopRequested.load() != 0) {
@@ -135,7 +135,7 @@ private:
         ksb::AirportScanSink* sink = context_.sink;
         AirportScanTask task([path, sink]() -> std::string {
             try {
-                lf_toParkingPositions(path, *sink);
+                lf_scanBglFile(path, *sink);
             } catch (const std::exception& e) {
                 return e.what();
             }
@@ -177,7 +177,7 @@ private:
     std::deque<std::future<std::string>> futures_;
     // The walk's own workers when the context names no starter; destroyed after every future
     // was awaited, so no thread outlives the walk.
-    std::optional<ScanWorkerPool> pool_;
+    std::optional<ScanWorkerPool<AirportScanTask>> pool_;
 };
 
 } // namespace

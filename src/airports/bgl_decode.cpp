@@ -53,9 +53,15 @@ bool lf_anyAirportEntry(std::span<const std::uint8_t> table, std::uint32_t count
     return false;
 }
 
-// The whole file as words, the last one filled with zero bytes, in the thread's own buffer:
-// a scan reads thousands of files, and a fresh buffer for each costs more than reading it.
-std::optional<std::span<const std::uint8_t>> lf_readWholeFileAsWords(const fs::path& path) {
+// A file read whole: its bytes as words, the last one filled with zero bytes, and its length.
+struct FileWords {
+    std::span<const std::uint8_t> words;
+    std::size_t length = 0;
+};
+
+// The file in the thread's own buffer: a scan reads thousands of files, and a fresh buffer for
+// each costs more than reading it.
+std::optional<FileWords> lf_readWholeFileAsWords(const fs::path& path) {
     thread_local std::vector<std::uint8_t> buffer;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -74,7 +80,7 @@ std::optional<std::span<const std::uint8_t>> lf_readWholeFileAsWords(const fs::p
     if (in.gcount() != size) {
         return std::nullopt;
     }
-    return std::span<const std::uint8_t>(buffer);
+    return FileWords{std::span<const std::uint8_t>(buffer), length};
 }
 
 // One airport section's records, from its first subsection's data to the end of the file.
@@ -184,18 +190,36 @@ void lf_decodeBglBytes(std::span<const std::uint8_t> bytes, std::string_view bgl
     lf_decodeWords(words, bglPath, sink);
 }
 
-void lf_toParkingPositions(const fs::path& path, ksb::AirportScanSink& sink) {
-    const WorkerFinished finished;
-    const std::optional<std::span<const std::uint8_t>> words = lf_readWholeFileAsWords(path);
-    if (!words) {
-        return;
-    }
+namespace {
+
+void lf_decodeFileWords(std::span<const std::uint8_t> words, const fs::path& path,
+                        ksb::AirportScanSink& sink) {
     const std::string bglPath = path.string();
     try {
-        lf_decodeWords(*words, bglPath, sink);
+        lf_decodeWords(words, bglPath, sink);
     } catch (...) {
         sink.addScanLogLine(
             fmt::format("{}!? Exception in lf_toParkingPositions: {}", "===> ", bglPath));
         throw;
     }
+}
+
+} // namespace
+
+void lf_toParkingPositions(const fs::path& path, ksb::AirportScanSink& sink) {
+    const WorkerFinished finished;
+    const std::optional<FileWords> file = lf_readWholeFileAsWords(path);
+    if (!file) {
+        return;
+    }
+    lf_decodeFileWords(file->words, path, sink);
+}
+
+void lf_scanBglFile(const fs::path& path, ksb::AirportScanSink& sink) {
+    const WorkerFinished finished;
+    const std::optional<FileWords> file = lf_readWholeFileAsWords(path);
+    if (!file || !lf_hasAirportSection(file->words.first(file->length))) {
+        return;
+    }
+    lf_decodeFileWords(file->words, path, sink);
 }

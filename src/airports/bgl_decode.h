@@ -52,6 +52,9 @@ bool lf_hasAirportSection(const std::filesystem::path& path);
 // passed on. Marks the worker finished (gf_workerFinished) as its last step, whichever way it
 // ends.
 void lf_toParkingPositions(const std::filesystem::path& path, ksb::AirportScanSink& sink);
+// The scan's worker: as lf_toParkingPositions, but the file is read once and decoded only when
+// the quick check (lf_hasAirportSection) finds an airport section in its bytes; else nothing.
+void lf_scanBglFile(const std::filesystem::path& path, ksb::AirportScanSink& sink);
 // Decodes the airport records of every airport section of a file's bytes.
 void lf_decodeBglBytes(std::span<const std::uint8_t> bytes, std::string_view bglPath,
                        ksb::AirportScanSink& sink);

@@ -20,6 +20,7 @@
 #include "core/run_values.h"
 #include "core/text_file.h"
 #include "platform/heap_trim.h"
+#include "platform/processor_count.h"
 #include "platform/thread_name.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void lf_startUp(std::uint64_t generation) {
     }
     lf_ensureMyRegcodesFolder();
     lf_checkStockAirportsPath();
-    workerLimit = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    workerLimit = static_cast<std::int32_t>(platform::processorCount());
     runningWorkers = 0;
     lf_rescanWhenLiveriesFileGone();
     lf_scanLiveriesStep(SCAN_LIVERIES.value());

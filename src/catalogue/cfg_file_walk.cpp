@@ -5,10 +5,10 @@
 #include "catalogue/fltsim_sections.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/scan_worker_pool.h"
 #include "core/strings.h"
 #include "core/text_file.h"
 #include "core/worker_throttle.h"
-#include "platform/thread_name.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -29,6 +29,9 @@ constexpr std::size_t kSectionLines = 48;
 constexpr std::size_t kExtraLines = 1024;
 
 using RecordsFuture = std::future<CfgFileResult>;
+// The walk's own workers, made at its first file; destroyed after every future was awaited, so
+// no thread outlives the walk.
+using CfgWorkerPool = std::optional<ScanWorkerPool<CfgFileTask>>;
 
 // Set by tests while no walk runs.
 CfgWalkSeams& lf_seams() {
@@ -36,17 +39,21 @@ CfgWalkSeams& lf_seams() {
     return seams;
 }
 
-void lf_startTask(CfgFileTask task) {
+std::size_t lf_futureLimit() {
+    return static_cast<std::size_t>(std::max<std::int32_t>(1, workerLimit.load()));
+}
+
+void lf_startTask(CfgFileTask task, CfgWorkerPool& pool) {
     if (lf_seams().startTask) {
         lf_seams().startTask(std::move(task));
         return;
     }
-    // The task lives in the thread: when the start fails it dies with it, and its future
-    // reports a broken promise instead of never becoming ready.
-    std::thread([task = std::move(task)]() mutable {
-        platform::setThreadName("ksby-scan");
-        task();
-    }).detach();
+    if (!pool) {
+        pool.emplace(lf_futureLimit());
+    }
+    // A start that fails drops the task, and its future reports a broken promise instead of
+    // never becoming ready.
+    pool->start(std::move(task));
 }
 
 void lf_increment(fs::recursive_directory_iterator& it) {
@@ -91,7 +98,7 @@ void lf_takeOldest(std::deque<RecordsFuture>& futures, bool duringWalk) {
 }
 
 void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
-                      std::deque<RecordsFuture>& futures) {
+                      std::deque<RecordsFuture>& futures, CfgWorkerPool& pool) {
     gf_waitForWorkerSlot();
     const std::string path = entry.path().string();
     const bool ivao = lf_isIvaoPath(path);
@@ -109,7 +116,7 @@ void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
     // Counted before the start, so that the next wait cannot let one too many through.
     ++runningWorkers;
     try {
-        lf_startTask(std::move(task));
+        lf_startTask(std::move(task), pool);
     } catch (...) {
         --runningWorkers;
         throw;
@@ -117,7 +124,7 @@ void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
 }
 
 void lf_handleEntry(fs::recursive_directory_iterator& it, std::int32_t priority,
-                    std::deque<RecordsFuture>& futures) {
+                    std::deque<RecordsFuture>& futures, CfgWorkerPool& pool) {
     const fs::directory_entry& entry = *it;
     const std::string path = entry.path().string();
     if (path.find("airport") != std::string::npos || path.size() >= kPrunedPathBytes) {
@@ -126,11 +133,7 @@ void lf_handleEntry(fs::recursive_directory_iterator& it, std::int32_t priority,
     if (!lf_isLiveryCfgFile(entry)) {
         return;
     }
-    lf_startFileTask(entry, priority, futures);
-}
-
-std::size_t lf_futureLimit() {
-    return static_cast<std::size_t>(std::max<std::int32_t>(1, workerLimit.load()));
+    lf_startFileTask(entry, priority, futures, pool);
 }
 
 // Reads the file's lines: nothing when it has no encoding or cannot be read.
@@ -224,12 +227,13 @@ bool lf_isIvaoPath(const std::string& pathText) {
 }
 
 void gf_scanAircraftCfgFiles(std::int32_t priority, const std::string& rootFolder) {
+    CfgWorkerPool pool;
     std::deque<RecordsFuture> futures;
     try {
         fs::recursive_directory_iterator it(rootFolder);
         for (; it != fs::recursive_directory_iterator(); lf_increment(it)) {
             try {
-                lf_handleEntry(it, priority, futures);
+                lf_handleEntry(it, priority, futures, pool);
             } catch (const std::exception& e) {
                 gf_logLine(fmt::format("liveries search in {} aborted, cause: {}",
                                        it->path().string(), e.what()));

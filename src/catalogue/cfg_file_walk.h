@@ -1,6 +1,6 @@
 #pragma once
 // The walk of one root folder: every aircraft.cfg and sim.cfg is read and cut into sections on a
-// worker thread of its own (at most workerLimit at once), and the records of all files are
+// worker of the walk's pool (at most workerLimit threads), and the records of all files are
 // appended to scannedLiveries in the order the files were found. Files of IVAO packages name
 // their type by their folder and their operator by the livery title.
 #include "core/catalogue_records.h"

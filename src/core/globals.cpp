@@ -2,18 +2,16 @@
 
 #include "core/log.h"
 #include "core/sim_session_state.h"
+#include "platform/processor_count.h"
 #include "platform/warning_sink.h"
 
-#include <algorithm>
-#include <thread>
 
 std::atomic<bool> timeShiftActive{false};
 std::atomic<double> lastFeedTimeStamp{0.0};
 
 std::atomic<std::int32_t> runningWorkers{0};
-// Start-up sets it again at every run.
-std::atomic<std::int32_t> workerLimit{
-    static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))};
+// The processors the process may run on; start-up sets it again at every run.
+std::atomic<std::int32_t> workerLimit{static_cast<std::int32_t>(platform::processorCount())};
 
 std::atomic<std::uint64_t> dayHalfHourNow{0};
 StockAirportsPath stockAirportsPath;
@@ -37,7 +35,7 @@ void gf_resetCoreGlobals() {
     timeShiftActive = false;
     lastFeedTimeStamp = 0.0;
     runningWorkers = 0;
-    workerLimit = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    workerLimit = static_cast<std::int32_t>(platform::processorCount());
     dayHalfHourNow = 0;
     stockAirportsPath.set({});
     csvRows.clear();

@@ -92,12 +92,13 @@ TEST_F(AddonScanThreadTest, AtMostTheLimitRunsAndOlderWorkersAreAwaited) {
     AirportWalkContext context{&sink, [&](AirportScanTask task) { starter.start(std::move(task)); },
                                [](fs::recursive_directory_iterator& it) { ++it; }};
     std::thread scan([&] { lf_scanFolderForAirports(fs::current_path() / "tree", context); });
-    for (std::size_t i = 0; i < counts.airportFiles; ++i) {
+    // One worker per BGL file: the worker makes the quick check on the bytes it read.
+    for (std::size_t i = 0; i < counts.files; ++i) {
         ASSERT_TRUE(starter.releaseNext()) << i;
     }
     scan.join();
     starter.joinAll();
-    EXPECT_EQ(starter.started(), counts.airportFiles);
+    EXPECT_EQ(starter.started(), counts.files);
     EXPECT_LE(starter.maxRunning(), 2);
     EXPECT_FALSE(starter.orderBroken());
     EXPECT_EQ(sink.airports.load(), static_cast<std::int64_t>(counts.airportFiles));

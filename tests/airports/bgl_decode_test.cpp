@@ -678,6 +678,36 @@ TEST_F(BglDecodeTest, AFileOfAWordOrLessFails) {
                                 "===> !? Exception in lf_toParkingPositions: tiny.bgl"}));
 }
 
+// The scan's worker reads the file once and makes the quick check on those bytes: what the
+// check refuses gives nothing, not even the failure lf_toParkingPositions reports.
+TEST_F(BglDecodeTest, TheScanWorkerDecodesOnlyFilesWithAnAirportSection) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> linked;
+    };
+    const Case cases[] = {
+        {"airport section",
+         BglBuilder().airport(BglAirport("EDDF").parking(BglAirport::kParking, {gate(1)})).bytes(),
+         {"EDDF"}},
+        {"no airport section", BglBuilder().section(0x65, Bytes(64, 0x11)).bytes(), {}},
+        {"a word or less", Bytes{0x01, 0x02, 0x92}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingAirportScanSink one;
+        writeBytes("scan.bgl", std::string(c.file.begin(), c.file.end()));
+        const std::int32_t before = runningWorkers.load();
+        ++runningWorkers;
+        EXPECT_NO_THROW(lf_scanBglFile("scan.bgl", one));
+        EXPECT_EQ(runningWorkers.load(), before);
+        EXPECT_EQ(one.linkedIdents(), c.linked);
+        if (c.linked.empty()) {
+            EXPECT_TRUE(one.calls().empty());
+        }
+    }
+}
+
 TEST_F(BglDecodeTest, NamePastTheEndOfTheFileIsLoggedAndKeepsItsBytes) {
     const Bytes file =
         BglBuilder().airport(BglAirport().name(std::string("Frankfurt\0", 10), 40)).bytes();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace ksb::test {
@@ -43,7 +44,9 @@ void FlatGround::answer() {
     for (const PositionUpdate& write : harness_.link().sendList()) {
         lastAltitude_[write.objectId] = write.altitude;
     }
-    const std::vector<AiCreateRequest> creations = gf_sendQueueSnapshot().creations;
+    // Taken only for an aircraft with no position written yet: a copy of every queue at each
+    // answer costs more than the engine's whole tick under a large load.
+    std::optional<std::vector<AiCreateRequest>> creations;
     for (const LiveAircraft& aircraft : trafficState.live) {
         if (aircraft.state != LiveState::inSimulator || aircraft.objectId == 0) {
             continue;
@@ -58,11 +61,14 @@ void FlatGround::answer() {
             const double cgHeight = cg == cg_.end() ? 0.0 : cg->second;
             onGround = std::max(0.0, altitude - elevation_) <= cgHeight + kOnGroundMargin;
         } else {
+            if (!creations) {
+                creations = gf_sendQueueSnapshot().creations;
+            }
             const auto created =
-                std::find_if(creations.begin(), creations.end(), [&](const AiCreateRequest& r) {
+                std::find_if(creations->begin(), creations->end(), [&](const AiCreateRequest& r) {
                     return r.flightKey == aircraft.flightKey;
                 });
-            if (created == creations.end()) {
+            if (created == creations->end()) {
                 continue;
             }
             altitude = created->initPosition.Altitude;

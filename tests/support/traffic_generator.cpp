@@ -57,11 +57,13 @@ TrafficGenerator::TrafficGenerator(int flights, std::uint32_t seed)
     : seed_(seed), corner_{50.02, 8.52} {
     user_ = lf_genMoved(corner_, -kGenUserSouthMetres,
                         (kGeneratedStandColumns - 1) * kGenStandSpacingMetres / 2.0);
-    buildStands(seed);
-
     counts_.standing = flights * 15 / 100;
     counts_.taxiing = flights * 20 / 100;
     counts_.airborne = flights - counts_.standing - counts_.taxiing;
+    // More rows when the standing flights need them: two flights on one stand never settle.
+    buildStands(seed, std::max(kGeneratedStandRows,
+                               (counts_.standing + kGeneratedStandColumns - 1) /
+                                   kGeneratedStandColumns));
 
     std::mt19937 random(seed);
     std::vector<std::size_t> standOrder(stands_.size());
@@ -82,9 +84,9 @@ TrafficGenerator::TrafficGenerator(int flights, std::uint32_t seed)
     }
 }
 
-void TrafficGenerator::buildStands(std::uint32_t seed) {
+void TrafficGenerator::buildStands(std::uint32_t seed, int rows) {
     std::mt19937 random(seed ^ 0x5a5a5a5aU);
-    const int count = kGeneratedStandColumns * kGeneratedStandRows;
+    const int count = kGeneratedStandColumns * rows;
     stands_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int row = i / kGeneratedStandColumns;
@@ -281,8 +283,16 @@ GeneratedLoad::~GeneratedLoad() {
     scannedLiveries.clear();
 }
 
+std::vector<LiveFlight> GeneratedLoad::nextBatch() {
+    return generator_.batch(batches_++);
+}
+
+void GeneratedLoad::handOver(std::vector<LiveFlight> batch) {
+    harness_->feed(std::move(batch), kFeedDelay);
+}
+
 void GeneratedLoad::feedBatch() {
-    harness_->feed(generator_.batch(batches_++), kFeedDelay);
+    handOver(nextBatch());
 }
 
 void GeneratedLoad::tick() {

@@ -1,9 +1,9 @@
 #pragma once
 // A seeded load for the whole engine: N feed flights on looping tracks that never end (65 %
 // airborne circles, level, climbing or descending inside a 10 NM range; 20 % taxiing round a
-// loop between the stands and a runway; 15 % standing on stands) and a park airport of 300
-// stands in a 20 x 15 grid, 80 m apart, with about 20 learned observations per stand and static
-// parking at 30 %. The user stands on the ground 300 m south of the grid. The same seed gives
+// loop between the stands and a runway; 15 % standing on stands, each on its own) and a park
+// airport of 300 stands in a 20 x 15 grid (more rows past 2,000 flights), 80 m apart, with
+// about 20 learned observations per stand and static parking at 30 %. The user stands on the ground 300 m south of the grid. The same seed gives
 // the same flights, the same airport and the same engine draws.
 #include "core/airport_records.h"
 #include "core/flight_records.h"
@@ -19,7 +19,7 @@
 namespace ksb::test {
 
 inline constexpr int kGeneratedStandColumns = 20;
-inline constexpr int kGeneratedStandRows = 15;
+inline constexpr int kGeneratedStandRows = 15; // at least
 inline constexpr double kGeneratedElevationFeet = 364.0;
 // Seconds between two batches of the feed; one record of each flight per batch.
 inline constexpr double kGeneratedBatchSeconds = 2.0;
@@ -56,7 +56,7 @@ private:
         double spacing = kGeneratedBatchSeconds; // seconds between records
     };
 
-    void buildStands(std::uint32_t seed);
+    void buildStands(std::uint32_t seed, int rows);
     Loop airborneLoop(std::uint32_t hexid, std::uint32_t draw) const;
     Loop taxiLoop(std::uint32_t hexid, std::uint32_t draw) const;
     Loop standingLoop(std::uint32_t hexid, const ParkPosition& stand) const;
@@ -82,6 +82,9 @@ public:
 
     // True when the next tick is the first after a batch time.
     bool batchDue() const { return ticks_ % kTicksPerBatch == 0; }
+    // The next batch, then handed over; feedBatch does both.
+    std::vector<LiveFlight> nextBatch();
+    void handOver(std::vector<LiveFlight> batch);
     void feedBatch();
     // One tick as the main loop runs it, under the traffic mutex.
     void tick();

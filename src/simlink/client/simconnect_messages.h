@@ -5,7 +5,9 @@
 // by the header's message id.
 #include "core/byte_cursor.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,6 +101,12 @@ struct RecvObjectData {
 inline constexpr std::size_t kObjectDataOffset = 40;
 
 namespace detail {
+// readObjectData field by field through the checked cursor; out of line, so that the common
+// path stays small enough to inline.
+RecvObjectData readObjectDataChecked(std::span<const std::uint8_t> message);
+} // namespace detail
+
+namespace detail {
 
 // Throws the ByteReadError of a size field that differs from the bytes given.
 [[noreturn]] void throwSizeMismatch(std::size_t declared, std::size_t given);
@@ -178,17 +186,29 @@ inline RecvFrame readFrame(std::span<const std::uint8_t> message) {
 }
 
 inline RecvObjectData readObjectData(std::span<const std::uint8_t> message) {
-    RecvObjectData out;
-    ksb::ByteCursor cursor = detail::openMessage(message, out.header);
-    out.requestId = cursor.u32();
-    out.objectId = cursor.u32();
-    out.definitionId = cursor.u32();
-    out.flags = cursor.u32();
-    out.entryNumber = cursor.u32();
-    out.outOf = cursor.u32();
-    out.datumCount = cursor.u32();
-    out.data = DatumCursor(cursor.bytes(cursor.remaining()));
-    return out;
+    // The whole head in one bounds check, then plain loads: the reader thread takes thousands
+    // of these a second. A shorter message takes the checked reads, for their exact errors.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (message.size() >= kObjectDataOffset) {
+            std::uint32_t head[kObjectDataOffset / 4];
+            std::memcpy(head, message.data(), sizeof head);
+            if (head[0] != message.size()) {
+                detail::throwSizeMismatch(head[0], message.size());
+            }
+            RecvObjectData out;
+            out.header = RecvHeader{head[0], head[1], head[2]};
+            out.requestId = head[3];
+            out.objectId = head[4];
+            out.definitionId = head[5];
+            out.flags = head[6];
+            out.entryNumber = head[7];
+            out.outOf = head[8];
+            out.datumCount = head[9];
+            out.data = DatumCursor(message.subspan(kObjectDataOffset));
+            return out;
+        }
+    }
+    return detail::readObjectDataChecked(message);
 }
 
 } // namespace sc
