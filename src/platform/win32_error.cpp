@@ -42,6 +42,8 @@ public:
         case 1113:
             return "No mapping for the Unicode character exists in the target multi-byte code "
                    "page.";
+        case 1630:
+            return "Data of this type is not supported.";
         default:
             return "Unknown error " + std::to_string(code) + ".";
         }
