@@ -1,6 +1,8 @@
 #include "platform/environment.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 namespace platform {
 
@@ -10,6 +12,14 @@ std::optional<std::string> environmentValue(const char* name) {
         return std::nullopt;
     }
     return std::string(value);
+}
+
+void setEnvironmentValue(const char* name, const std::optional<std::string>& value) {
+    const int result = value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    if (result != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                std::string("cannot set environment variable ") + name);
+    }
 }
 
 } // namespace platform

@@ -35,8 +35,8 @@ std::int32_t RegKey::open(RegRoot root, std::u16string_view subKey) {
     close();
     const std::wstring path = platform::detail::toWide(subKey);
     HKEY key = nullptr;
-    const LSTATUS status = ::RegOpenKeyExW(lf_rootKey(root), path.c_str(), 0,
-                                           KEY_READ | KEY_WOW64_64KEY, &key);
+    const LSTATUS status =
+        ::RegOpenKeyExW(lf_rootKey(root), path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key);
     if (status != ERROR_SUCCESS) {
         return static_cast<std::int32_t>(status);
     }

@@ -129,8 +129,9 @@ SocketResult Socket::sendAll(std::span<const std::uint8_t> bytes) {
     while (out.bytes < bytes.size()) {
         // send takes an int: large buffers go in pieces.
         const std::size_t piece = std::min<std::size_t>(bytes.size() - out.bytes, 1u << 30);
-        const int sent = ::send(lf_socket(fd_), reinterpret_cast<const char*>(bytes.data()) + out.bytes,
-                                static_cast<int>(piece), 0);
+        const int sent =
+            ::send(lf_socket(fd_), reinterpret_cast<const char*>(bytes.data()) + out.bytes,
+                   static_cast<int>(piece), 0);
         if (sent == SOCKET_ERROR) {
             const int error = ::WSAGetLastError();
             if (error == WSAEINTR) {
@@ -177,8 +178,8 @@ void Socket::shutdownBoth() noexcept {
 
 SocketResult Socket::setNoDelay(bool on) {
     const BOOL value = on ? TRUE : FALSE;
-    if (::setsockopt(lf_socket(fd_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value),
-                     sizeof value) != 0) {
+    if (::setsockopt(lf_socket(fd_), IPPROTO_TCP, TCP_NODELAY,
+                     reinterpret_cast<const char*>(&value), sizeof value) != 0) {
         return failure(::WSAGetLastError());
     }
     return {};
@@ -216,8 +217,9 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     if (resolved != 0 || found == nullptr) {
         return lf_failed(SocketErrorKind::notFound, resolved);
     }
-    const SOCKET socket = ::WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol,
-                                       nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET socket =
+        ::WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
+                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
         const int error = ::WSAGetLastError();
         ::freeaddrinfo(found);

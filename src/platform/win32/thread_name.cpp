@@ -11,8 +11,7 @@ using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
 
 // Windows 10 1607 and later only: looked up at run time so that the program starts without them.
-template <typename Function>
-Function lf_kernelFunction(const char* name) {
+template <typename Function> Function lf_kernelFunction(const char* name) {
     for (const wchar_t* module : {L"kernel32.dll", L"kernelbase.dll"}) {
         if (const HMODULE handle = ::GetModuleHandleW(module)) {
             if (const FARPROC found = ::GetProcAddress(handle, name)) {

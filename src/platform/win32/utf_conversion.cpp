@@ -36,7 +36,7 @@ constexpr Direction kFromUtf16{
 [[noreturn]] void lf_throw(const Direction& direction, const char* otherwise) {
     const DWORD error = ::GetLastError();
     throw Utf8ConversionException(error == ERROR_NO_UNICODE_TRANSLATION ? direction.invalid
-                                                                         : otherwise,
+                                                                        : otherwise,
                                   error, direction.code);
 }
 
