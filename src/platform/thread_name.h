@@ -1,6 +1,7 @@
 #pragma once
 // Names the calling thread, so that the threads of a running program can be told apart from
-// outside (/proc/<pid>/task/*/comm, debuggers, top -H).
+// outside (/proc/<pid>/task/*/comm, debuggers, top -H; on Windows the thread's description, where
+// the system has it).
 #include <string>
 #include <string_view>
 
