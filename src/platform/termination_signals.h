@@ -24,4 +24,10 @@ bool terminationPending();
 // Clears the mark; true when it was set.
 bool takeTermination();
 
+// Tests: delivers one request as the system would while the handlers are installed: which 0 is
+// an interrupt (SIGINT, Ctrl-C), 1 a termination (SIGTERM, Ctrl-Break), 2 a closed session
+// (SIGHUP, a closed console). Returns false, delivering nothing, when nothing is installed or
+// which is out of range.
+bool deliverTerminationForTests(int which);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 // the system has it).
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
@@ -15,5 +16,7 @@ inline constexpr std::size_t kThreadNameMax = 15;
 void setThreadName(std::string_view name);
 // The calling thread's name; empty when it cannot be read.
 std::string threadName();
+// Another running thread's name; empty when it cannot be read.
+std::string threadName(std::thread& thread);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/win32_error.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -66,6 +67,16 @@ bool terminationPending() {
 
 bool takeTermination() {
     return pending.exchange(false);
+}
+
+bool deliverTerminationForTests(int which) {
+    constexpr DWORD kEvents[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT};
+    std::lock_guard lock(installMutex);
+    if (!installed || which < 0 || which >= static_cast<int>(std::size(kEvents))) {
+        return false;
+    }
+    // The routine the system would call; a process without a console cannot be sent the event.
+    return lf_onControl(kEvents[which]) != FALSE;
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 
+#include <pthread.h>
+
 namespace platform {
 
 namespace {
@@ -38,10 +40,12 @@ void setThreadName(std::string_view name) {
     }
 }
 
-std::string threadName() {
+namespace {
+
+std::string lf_name(HANDLE thread) {
     static const auto get = lf_kernelFunction<GetDescription>("GetThreadDescription");
     PWSTR text = nullptr;
-    if (get == nullptr || FAILED(get(::GetCurrentThread(), &text)) || text == nullptr) {
+    if (thread == nullptr || get == nullptr || FAILED(get(thread, &text)) || text == nullptr) {
         return {};
     }
     std::string name;
@@ -52,6 +56,17 @@ std::string threadName() {
     }
     ::LocalFree(text);
     return name;
+}
+
+} // namespace
+
+std::string threadName() {
+    return lf_name(::GetCurrentThread());
+}
+
+// std::thread runs on winpthreads here: its handle leads to the Win32 thread.
+std::string threadName(std::thread& thread) {
+    return lf_name(static_cast<HANDLE>(pthread_gethandle(thread.native_handle())));
 }
 
 } // namespace platform
