@@ -56,21 +56,7 @@ function(ksby_windows_leave_out_folder reason)
     endforeach()
 endfunction()
 
-# Sources left out by name: what they need that the Windows tree has not got yet.
-set(KSBY_WINDOWS_LEFT_OUT_FILES
-    "tests/app/close_on_signal_test.cpp|raises POSIX signals, and raise(SIGTERM) ends a Windows process")
-
 function(ksby_windows_blocker source out)
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-    foreach(row ${KSBY_WINDOWS_LEFT_OUT_FILES})
-        string(REPLACE "|" ";" fields "${row}")
-        list(GET fields 0 name)
-        list(GET fields 1 reason)
-        if(rel STREQUAL name)
-            set(${out} "${reason}" PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
     set(reasons
         "support/simstub/|simstub/|the simulator stand-in, on POSIX sockets"
         "support/rtstub/|feed/rtstub/|the web-service stand-in, on POSIX sockets"
