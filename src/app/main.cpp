@@ -7,8 +7,7 @@
 #include "core/message_sink.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
-#include "ui/fltk/fltk_app.h"
-#include "ui/fltk/fltk_window_port.h"
+#include "program_window.h"
 
 #include <cstdio>
 #include <curl/curl.h>
@@ -49,7 +48,7 @@ int main() {
     curl_global_init(CURL_GLOBAL_ALL);
     // The subsystems' neighbours, before any thread can call across.
     gf_wireStartupServices();
-    ui::fltkEnableThreads();
+    ui::enableProgramWindowThreads();
     try {
         gf_openLog();
     } catch (const std::exception& e) {
@@ -72,9 +71,9 @@ int main() {
         std::_Exit(code);
     };
     // The port lives until the process ends: detached threads may still write through it.
-    ui::FltkWindowPort port;
-    // Once the display is gone the loop cannot return: the port ends the process itself.
-    port.setProcessEnd(endProcess);
+    ui::ProgramWindowPort port;
+    // Once an X display is gone the loop cannot return: the port ends the process itself.
+    ui::setProgramProcessEnd(port, endProcess);
     port.addWakeSource(platform::terminationWakeFd(),
                        [&port] { gf_closeOnTerminationSignal([&port] { port.requestClose(); }); });
     gf_setMessageSink(&gf_windowMessageSink());

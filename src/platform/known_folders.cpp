@@ -2,41 +2,36 @@
 
 #include "platform/environment.h"
 #include "platform/native_path.h"
+#include "platform/system_folders.h"
+#include "platform/utf8_path.h"
 
 namespace platform {
 
 namespace {
 
-std::filesystem::path lf_knownFolder(const char* override, const char* xdg,
-                                     std::string_view belowHome) {
+std::filesystem::path lf_knownFolder(const char* override, detail::KnownFolder folder) {
     if (auto value = environmentValue(override)) {
-        return std::filesystem::path(*value);
+        return pathFromUtf8(*value);
     }
-    if (auto value = environmentValue(xdg)) {
-        return std::filesystem::path(*value);
-    }
-    if (auto home = environmentValue("HOME")) {
-        return std::filesystem::path(*home) / belowHome;
-    }
-    return {};
+    return detail::systemKnownFolder(folder);
 }
 
 } // namespace
 
 std::filesystem::path appDataFolder() {
-    return lf_knownFolder("KSBY_APPDATA", "XDG_CONFIG_HOME", ".config");
+    return lf_knownFolder("KSBY_APPDATA", detail::KnownFolder::appData);
 }
 
 std::filesystem::path documentsFolder() {
-    return lf_knownFolder("KSBY_DOCUMENTS", "XDG_DOCUMENTS_DIR", "Documents");
+    return lf_knownFolder("KSBY_DOCUMENTS", detail::KnownFolder::documents);
 }
 
 std::filesystem::path publicDocumentsFolder() {
-    return lf_knownFolder("KSBY_PUBLIC_DOCUMENTS", "XDG_PUBLICSHARE_DIR", "Public");
+    return lf_knownFolder("KSBY_PUBLIC_DOCUMENTS", detail::KnownFolder::publicDocuments);
 }
 
 std::filesystem::path programDataFolder() {
-    return lf_knownFolder("KSBY_PROGRAMDATA", "XDG_DATA_HOME", ".local/share");
+    return lf_knownFolder("KSBY_PROGRAMDATA", detail::KnownFolder::programData);
 }
 
 std::filesystem::path programDataPath(std::string_view restAfterProgramData) {

@@ -1,12 +1,18 @@
 #pragma once
-// The Windows known folders, read from the environment at each call (an empty variable counts as
-// unset). Nothing set gives an empty path.
+// The Windows known folders, read at each call. A KSBY_* variable names the folder on every
+// platform (an empty variable counts as unset); without it Windows answers through
+// SHGetKnownFolderPath, and Linux reads the XDG variables and HOME. Nothing known gives an empty
+// path (on Windows also reported through platform::warn, naming the folder).
 //
-//   appDataFolder()          KSBY_APPDATA           else $XDG_CONFIG_HOME,     else $HOME/.config
-//   documentsFolder()        KSBY_DOCUMENTS         else $XDG_DOCUMENTS_DIR,   else $HOME/Documents
-//   publicDocumentsFolder()  KSBY_PUBLIC_DOCUMENTS  else $XDG_PUBLICSHARE_DIR, else $HOME/Public
-//   programDataFolder()      KSBY_PROGRAMDATA       else $XDG_DATA_HOME,       else
-//   $HOME/.local/share
+//                            override               Windows          Linux
+//   appDataFolder()          KSBY_APPDATA           RoamingAppData   $XDG_CONFIG_HOME,
+//                                                                    else $HOME/.config
+//   documentsFolder()        KSBY_DOCUMENTS         Documents        $XDG_DOCUMENTS_DIR,
+//                                                                    else $HOME/Documents
+//   publicDocumentsFolder()  KSBY_PUBLIC_DOCUMENTS  PublicDocuments  $XDG_PUBLICSHARE_DIR,
+//                                                                    else $HOME/Public
+//   programDataFolder()      KSBY_PROGRAMDATA       ProgramData      $XDG_DATA_HOME,
+//                                                                    else $HOME/.local/share
 #include <filesystem>
 #include <string_view>
 

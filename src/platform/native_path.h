@@ -1,5 +1,7 @@
 #pragma once
-// Windows path texts from configuration files as Linux paths.
+// Windows path texts from configuration files as paths of the system. On Windows drive and UNC
+// texts stand as they are ('/' becoming '\'), every other text lies below the base, and Windows
+// itself finds names in any case. On Linux:
 //   "X:\..." or "X:/..." (either case): the drive becomes $KSBY_DRIVE_<X> (upper-case letter)
 //                          when set, else /mnt/<x> (lower case), where WSL mounts Windows drives
 //   "/..."                 native, used as it stands

@@ -1,5 +1,5 @@
 #pragma once
-// Named pipes stand as Unix-domain sockets in one folder: "\\.\pipe\<name>" is
+// On Linux named pipes stand as Unix-domain sockets in one folder: "\\.\pipe\<name>" is
 // <pipe folder>/<name with '\' as '/'>. The simulator stand-in binds by the same rule.
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
-// Stream sockets: TCP over IPv4 or IPv6, and Unix-domain sockets standing for named pipes. The
-// only code that sees errno; results carry a portable kind plus the errno for the record.
+// Stream sockets: TCP over IPv4 or IPv6 (Winsock 2 on Windows), and on Linux Unix-domain sockets
+// standing for named pipes. The only code that sees errno or the Winsock errors; results carry a
+// portable kind plus the system's code for the record.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -28,27 +29,27 @@ enum class AddressFamily { ipv4, ipv6 };
 
 struct SocketResult {
     SocketErrorKind kind = SocketErrorKind::none;
-    int error = 0; // errno; 0 when none applies
+    int error = 0; // errno (Winsock error on Windows); 0 when none applies
     std::size_t bytes = 0;
 
     bool ok() const { return kind == SocketErrorKind::none; }
 };
 
-// Owns one descriptor. shutdownBoth() may be called from any thread while another blocks in
-// sendAll or receive on the same socket: it wakes them. close() only when no thread can be in a
-// call on it.
+// Owns one descriptor (a SOCKET on Windows). shutdownBoth() may be called from any thread while
+// another blocks in sendAll or receive on the same socket: it wakes them. close() only when no
+// thread can be in a call on it.
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) noexcept : fd_(fd) {}
+    explicit Socket(std::intptr_t fd) noexcept : fd_(fd) {}
     ~Socket() { close(); }
     Socket(Socket&& other) noexcept;
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    bool valid() const noexcept { return fd_ >= 0; }
-    int fd() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ != -1; }
+    std::intptr_t fd() const noexcept { return fd_; }
 
     // Every byte, blocking; EINTR and partial sends are retried; never raises SIGPIPE.
     SocketResult sendAll(std::span<const std::uint8_t> bytes);
@@ -64,7 +65,7 @@ public:
 private:
     SocketResult failure(int error) const;
 
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;
     std::atomic<bool> shutDown_{false};
 };
 
@@ -81,6 +82,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
 // Connects to the pipe "\\<server>\pipe\<pipeName>" (platform/pipe_path.h). Only the local
 // server ("." or empty) exists; another server is notFound, a name pipePath refuses is other
 // (EINVAL). A full accept queue gives busy at once: the caller decides how long to retry.
+// On Windows every pipe is notFound (error 2) for now, so that a caller goes on to TCP.
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName);
 
 // "peerClosed", "reset", ... for test messages and logs.

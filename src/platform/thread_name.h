@@ -1,8 +1,10 @@
 #pragma once
 // Names the calling thread, so that the threads of a running program can be told apart from
-// outside (/proc/<pid>/task/*/comm, debuggers, top -H).
+// outside (/proc/<pid>/task/*/comm, debuggers, top -H; on Windows the thread's description, where
+// the system has it).
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
@@ -14,5 +16,7 @@ inline constexpr std::size_t kThreadNameMax = 15;
 void setThreadName(std::string_view name);
 // The calling thread's name; empty when it cannot be read.
 std::string threadName();
+// Another running thread's name; empty when it cannot be read.
+std::string threadName(std::thread& thread);
 
 } // namespace platform

@@ -1,5 +1,4 @@
 #include "platform/termination_signals.h"
-#include "platform/thread_name.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +14,13 @@ bool lf_readable(int fd) {
 }
 
 // Installed for one test, the earlier actions back afterwards.
-class TerminationSignals : public ::testing::Test {
+class TerminationSignalsOnLinux : public ::testing::Test {
 protected:
     void SetUp() override { platform::installTerminationSignals(); }
     void TearDown() override { platform::restoreTerminationSignals(); }
 };
 
-TEST_F(TerminationSignals, EachSignalMarksTheRequestAndWakesThePipe) {
+TEST_F(TerminationSignalsOnLinux, EachSignalMarksTheRequestAndWakesThePipe) {
     struct Case {
         const char* name;
         int signal;
@@ -45,7 +44,7 @@ TEST_F(TerminationSignals, EachSignalMarksTheRequestAndWakesThePipe) {
     }
 }
 
-TEST_F(TerminationSignals, ManySignalsNeverBlockAndStayOneRequest) {
+TEST_F(TerminationSignalsOnLinux, ManySignalsNeverBlockAndStayOneRequest) {
     // Far more than a pipe holds: the handler must never block on a full pipe.
     for (int i = 0; i < 100000; ++i) {
         ASSERT_EQ(0, std::raise(SIGTERM));
@@ -56,7 +55,7 @@ TEST_F(TerminationSignals, ManySignalsNeverBlockAndStayOneRequest) {
     EXPECT_FALSE(platform::takeTermination());
 }
 
-TEST_F(TerminationSignals, AnotherInstallChangesNothingAndTheRestoreBringsBackTheOldAction) {
+TEST_F(TerminationSignalsOnLinux, AnotherInstallChangesNothingAndTheRestoreBringsBackTheOldAction) {
     const int fd = platform::terminationWakeFd();
     platform::installTerminationSignals();
     EXPECT_EQ(fd, platform::terminationWakeFd());
@@ -67,16 +66,6 @@ TEST_F(TerminationSignals, AnotherInstallChangesNothingAndTheRestoreBringsBackTh
     platform::installTerminationSignals();
     ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &now));
     EXPECT_NE(SIG_DFL, now.sa_handler);
-}
-
-TEST(ThreadName, NamesTheCallingThreadAndCutsLongNames) {
-    const std::string before = platform::threadName();
-    platform::setThreadName("ksby-worker");
-    EXPECT_EQ("ksby-worker", platform::threadName());
-    platform::setThreadName("ksby-a-name-far-too-long");
-    EXPECT_EQ("ksby-a-name-far", platform::threadName());
-    EXPECT_EQ(platform::kThreadNameMax, platform::threadName().size());
-    platform::setThreadName(before);
 }
 
 } // namespace

@@ -112,4 +112,14 @@ bool takeTermination() {
     return pending.exchange(false);
 }
 
+bool deliverTerminationForTests(int which) {
+    {
+        std::lock_guard lock(installMutex);
+        if (!installed || which < 0 || static_cast<std::size_t>(which) >= kSignalCount) {
+            return false;
+        }
+    }
+    return std::raise(kTerminationSignals[which]) == 0;
+}
+
 } // namespace platform

@@ -13,7 +13,7 @@ using ksb::test::ScopedEnv;
 using ksb::test::TempFolder;
 
 // Texts whose paths do not exist, so the case-insensitive lookup leaves them as mapped.
-TEST(NativePathTest, MapsWindowsTexts) {
+TEST(NativePathOnLinux, MapsWindowsTexts) {
     struct Case {
         const char* name;
         std::optional<std::string> driveD;
@@ -57,7 +57,7 @@ TEST(NativePathTest, MapsWindowsTexts) {
     }
 }
 
-TEST(NativePathTest, FindsComponentsInAnotherCase) {
+TEST(NativePathOnLinux, FindsComponentsInAnotherCase) {
     TempFolder tree;
     ksb::test::writeBytes(tree / "Alpha/Beta/File.CFG", "x");
     // Three spellings of one name: byte order puts "DATA" first.
@@ -92,7 +92,7 @@ TEST(NativePathTest, FindsComponentsInAnotherCase) {
     }
 }
 
-TEST(NativePathTest, RelativeLookupWithoutBaseStartsInTheWorkingFolder) {
+TEST(NativePathOnLinux, RelativeLookupWithoutBaseStartsInTheWorkingFolder) {
     TempFolder tree;
     ksb::test::writeBytes(tree / "Docs/ReadMe.txt", "x");
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -102,7 +102,7 @@ TEST(NativePathTest, RelativeLookupWithoutBaseStartsInTheWorkingFolder) {
     EXPECT_EQ(result.string(), "Docs/ReadMe.txt");
 }
 
-TEST(NativePathTest, FindsRealAircraftConfigurationThroughLowerCaseText) {
+TEST(NativePathOnLinux, FindsRealAircraftConfigurationThroughLowerCaseText) {
     KSBY_REQUIRE_REALDATA();
     const std::filesystem::path expected =
         ksb::test::realdataDir() / "bavmm/Simobjects/Airplanes/B703/Aircraft.cfg";

@@ -20,7 +20,7 @@ namespace {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-TEST(HeapTrim, FreePagesUnderLiveDataGoBack) {
+TEST(HeapTrimOnLinux, FreePagesUnderLiveDataGoBack) {
 #if defined(KSBY_SANITIZED) || !defined(__GLIBC__)
     GTEST_SKIP() << "the sanitizers bring their own allocator";
 #else

@@ -237,30 +237,4 @@ ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
     return out;
 }
 
-std::string_view socketErrorKindName(SocketErrorKind kind) {
-    switch (kind) {
-    case SocketErrorKind::none:
-        return "none";
-    case SocketErrorKind::peerClosed:
-        return "peerClosed";
-    case SocketErrorKind::reset:
-        return "reset";
-    case SocketErrorKind::brokenPipe:
-        return "brokenPipe";
-    case SocketErrorKind::aborted:
-        return "aborted";
-    case SocketErrorKind::shutDown:
-        return "shutDown";
-    case SocketErrorKind::busy:
-        return "busy";
-    case SocketErrorKind::notFound:
-        return "notFound";
-    case SocketErrorKind::timedOut:
-        return "timedOut";
-    case SocketErrorKind::other:
-        return "other";
-    }
-    return "other";
-}
-
 } // namespace platform

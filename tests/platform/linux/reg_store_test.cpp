@@ -38,7 +38,7 @@ std::u16string lf_error(const char* what) {
     return u"<error " + std::u16string(text.begin(), text.end()) + u">";
 }
 
-class RegKeyTest : public ::testing::Test {
+class RegistryStoreOnLinux : public ::testing::Test {
 protected:
     std::filesystem::path writeStore(std::string_view text) {
         ksb::test::writeBytes(store_, text);
@@ -51,7 +51,7 @@ protected:
     RecordingWarningSink warnings_;
 };
 
-TEST_F(RegKeyTest, OpensKeysAndReadsValuesAsStored) {
+TEST_F(RegistryStoreOnLinux, OpensKeysAndReadsValuesAsStored) {
     struct Case {
         const char* name;
         std::string store;
@@ -112,7 +112,7 @@ TEST_F(RegKeyTest, OpensKeysAndReadsValuesAsStored) {
     }
 }
 
-TEST_F(RegKeyTest, AbsentValueThrowsWin32ErrorTwo) {
+TEST_F(RegistryStoreOnLinux, AbsentValueThrowsWin32ErrorTwo) {
     writeStore(RegistryStoreWriter().p3d(5, "C:\\P3D").text());
     RegKey key;
     ASSERT_EQ(key.open(winreg::HKEY_LOCAL_MACHINE, kV5), 0);
@@ -126,7 +126,7 @@ TEST_F(RegKeyTest, AbsentValueThrowsWin32ErrorTwo) {
     }
 }
 
-TEST_F(RegKeyTest, ClosedKeyHasNoValues) {
+TEST_F(RegistryStoreOnLinux, ClosedKeyHasNoValues) {
     writeStore(RegistryStoreWriter().p3d(5, "C:\\P3D").text());
     RegKey key;
     ASSERT_EQ(key.open(winreg::HKEY_LOCAL_MACHINE, kV5), 0);
@@ -147,7 +147,7 @@ TEST_F(RegKeyTest, ClosedKeyHasNoValues) {
     }
 }
 
-TEST_F(RegKeyTest, StoreIsReadAfreshAtEveryOpen) {
+TEST_F(RegistryStoreOnLinux, StoreIsReadAfreshAtEveryOpen) {
     writeStore(RegistryStoreWriter().p3d(5, "old").text());
     RegKey key;
     ASSERT_EQ(key.open(winreg::HKEY_LOCAL_MACHINE, kV5), 0);
@@ -161,7 +161,7 @@ TEST_F(RegKeyTest, StoreIsReadAfreshAtEveryOpen) {
     EXPECT_FALSE(key.isOpen());
 }
 
-TEST_F(RegKeyTest, MalformedLinesAreReportedWithPathAndLineNumberAndSkipped) {
+TEST_F(RegistryStoreOnLinux, MalformedLinesAreReportedWithPathAndLineNumberAndSkipped) {
     const std::filesystem::path store = writeStore(RegistryStoreWriter()
                                                        .value("Orphan", "before any key")
                                                        .p3d(5, "C:\\P3D")
@@ -194,7 +194,7 @@ TEST_F(RegKeyTest, MalformedLinesAreReportedWithPathAndLineNumberAndSkipped) {
     EXPECT_EQ(warnings_.lines(), expected);
 }
 
-TEST(RegKeyStoreTest, NoStoreIsAnEmptyRegistry) {
+TEST(RegistryStoreFileOnLinux, NoStoreIsAnEmptyRegistry) {
     TempFolder folder;
     RecordingWarningSink warnings;
     struct Case {
@@ -221,7 +221,7 @@ TEST(RegKeyStoreTest, NoStoreIsAnEmptyRegistry) {
     EXPECT_EQ(warnings.lines(), std::vector<std::string>{});
 }
 
-TEST(RegKeyStoreTest, DefaultStoreIsRegistryIniInApplicationData) {
+TEST(RegistryStoreFileOnLinux, DefaultStoreIsRegistryIniInApplicationData) {
     TempFolder folder;
     ScopedEnv registry("KSBY_REGISTRY", std::nullopt);
     ScopedEnv appData("KSBY_APPDATA", folder.path().string());
@@ -232,7 +232,7 @@ TEST(RegKeyStoreTest, DefaultStoreIsRegistryIniInApplicationData) {
     EXPECT_EQ(key.getStringValue(u"SetupPath"), u"C:\\default");
 }
 
-TEST(RegKeyStoreTest, UnreadableStoreIsReportedAndEmpty) {
+TEST(RegistryStoreFileOnLinux, UnreadableStoreIsReportedAndEmpty) {
     TempFolder folder;
     RecordingWarningSink warnings;
     std::filesystem::create_directory(folder / "registry.ini");
@@ -242,14 +242,6 @@ TEST(RegKeyStoreTest, UnreadableStoreIsReportedAndEmpty) {
     EXPECT_EQ(warnings.lines(),
               std::vector<std::string>{"registry store " + (folder / "registry.ini").string() +
                                        " cannot be read; registry empty"});
-}
-
-TEST(RegExceptionTest, IsASystemErrorOfTheWin32Category) {
-    const winreg::RegException error(2, "RegOpenKeyExW failed.");
-    const std::system_error& base = error;
-    EXPECT_STREQ(base.what(), "RegOpenKeyExW failed.: The system cannot find the file specified.");
-    EXPECT_EQ(base.code().value(), 2);
-    EXPECT_STREQ(base.code().category().name(), "win32");
 }
 
 } // namespace

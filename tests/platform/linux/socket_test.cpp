@@ -1,4 +1,3 @@
-#include "platform/event.h"
 #include "platform/pipe_path.h"
 #include "platform/socket.h"
 #include "support/raw_byte_server.h"
@@ -32,7 +31,7 @@ std::span<const std::uint8_t> lf_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(PipePathTest, PipeFolderComesFromTheEnvironment) {
+TEST(PipePathOnLinux, PipeFolderComesFromTheEnvironment) {
     struct Case {
         const char* name;
         std::optional<std::string> pipeDir, runtimeDir;
@@ -52,7 +51,7 @@ TEST(PipePathTest, PipeFolderComesFromTheEnvironment) {
     }
 }
 
-TEST(PipePathTest, NamesMapBelowThePipeFolderOnly) {
+TEST(PipePathOnLinux, NamesMapBelowThePipeFolderOnly) {
     ScopedEnv pipeDir("KSBY_PIPE_DIR", "/p");
     struct Case {
         const char* name;
@@ -88,13 +87,13 @@ TEST(PipePathTest, NamesMapBelowThePipeFolderOnly) {
     }
 }
 
-class PipeConnectTest : public ::testing::Test {
+class PipeConnectOnLinux : public ::testing::Test {
 protected:
     ksb::test::TempFolder folder_;
     ScopedEnv pipeDir_{"KSBY_PIPE_DIR", (folder_ / "pipes").string()};
 };
 
-TEST_F(PipeConnectTest, ConnectsOnlyToAnExistingLocalPipe) {
+TEST_F(PipeConnectOnLinux, ConnectsOnlyToAnExistingLocalPipe) {
     RawByteServer server(RawByteServer::Endpoint::unixSocket,
                          folder_ / "pipes" / "Lockheed Martin Prepar3D v5" / "SimConnect",
                          /*accepting=*/false);
@@ -122,7 +121,7 @@ TEST_F(PipeConnectTest, ConnectsOnlyToAnExistingLocalPipe) {
     }
 }
 
-TEST_F(PipeConnectTest, StaleAndBusyPipes) {
+TEST_F(PipeConnectOnLinux, StaleAndBusyPipes) {
     // A socket file nobody listens on any more fails like a missing pipe.
     std::filesystem::create_directories(folder_ / "pipes");
     const std::string stale = (folder_ / "pipes" / "Stale").string();
@@ -146,7 +145,7 @@ TEST_F(PipeConnectTest, StaleAndBusyPipes) {
     EXPECT_FALSE(second.socket.valid());
 }
 
-TEST(TcpConnectTest, RefusedTimedOutAndConnected) {
+TEST(TcpConnectOnLinux, RefusedTimedOutAndConnected) {
     std::string closedPort;
     {
         RawByteServer gone(RawByteServer::Endpoint::ipv4, {}, false);
@@ -180,7 +179,7 @@ TEST(TcpConnectTest, RefusedTimedOutAndConnected) {
     EXPECT_TRUE(connected.noDelay());
 }
 
-TEST(TcpConnectTest, ConnectsOverIpv6WherePresent) {
+TEST(TcpConnectOnLinux, ConnectsOverIpv6WherePresent) {
     if (!RawByteServer::ipv6Available()) {
         GTEST_SKIP() << "no IPv6 loopback here";
     }
@@ -194,7 +193,7 @@ TEST(TcpConnectTest, ConnectsOverIpv6WherePresent) {
     EXPECT_EQ(wrongFamily.result.kind, SocketErrorKind::notFound);
 }
 
-TEST(SocketTest, SendsReceivesAndReportsTheEnds) {
+TEST(SocketOnLinux, SendsReceivesAndReportsTheEnds) {
     auto [a, b] = lf_socketPair();
     const std::string text(100000, 'q');
     // Larger than the socket buffer: sendAll goes on until the reader took everything.
@@ -229,7 +228,7 @@ TEST(SocketTest, SendsReceivesAndReportsTheEnds) {
     EXPECT_EQ(broken.error, EPIPE);
 }
 
-TEST(SocketTest, OwnShutdownEndsIoAsShutDown) {
+TEST(SocketOnLinux, OwnShutdownEndsIoAsShutDown) {
     auto [a, b] = lf_socketPair();
     a.shutdownBoth();
     std::vector<std::uint8_t> buffer(16);
@@ -241,17 +240,6 @@ TEST(SocketTest, OwnShutdownEndsIoAsShutDown) {
     platform::Socket moved = std::move(b);
     EXPECT_FALSE(b.valid());
     EXPECT_TRUE(moved.valid());
-}
-
-TEST(EventTest, ManualResetWithBoundedWait) {
-    platform::Event event;
-    EXPECT_FALSE(event.isSet());
-    EXPECT_FALSE(event.wait(std::chrono::milliseconds(0)));
-    event.set();
-    EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
-    EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
-    event.reset();
-    EXPECT_FALSE(event.isSet());
 }
 
 } // namespace

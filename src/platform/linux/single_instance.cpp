@@ -22,7 +22,7 @@ bool lf_keptInName(char c) {
 
 InstanceLock::~InstanceLock() {
     if (descriptor_ >= 0) {
-        ::close(descriptor_);
+        ::close(static_cast<int>(descriptor_));
     }
 }
 
@@ -32,7 +32,7 @@ InstanceLock::InstanceLock(InstanceLock&& other) noexcept
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     if (this != &other) {
         if (descriptor_ >= 0) {
-            ::close(descriptor_);
+            ::close(static_cast<int>(descriptor_));
         }
         descriptor_ = std::exchange(other.descriptor_, -1);
     }

@@ -1,0 +1,18 @@
+#pragma once
+// The window back end the program is built with: the headless placeholder (see
+// placeholder_window_port.h) until the Win32 one exists.
+#include "ui/placeholder/placeholder_window_port.h"
+
+#include <functional>
+
+namespace ui {
+
+using ProgramWindowPort = PlaceholderWindowPort;
+
+// The placeholder has no toolkit whose thread support would need switching on.
+inline void enableProgramWindowThreads() {}
+
+// Without a display there is none to lose: the loop always returns.
+inline void setProgramProcessEnd(ProgramWindowPort&, std::function<void(int)>) {}
+
+} // namespace ui

@@ -1,0 +1,58 @@
+#include "registry_source.h"
+
+#include "platform/utf_conversion.h"
+#include "platform/win32/windows_api.h"
+
+#include <gtest/gtest.h>
+
+namespace ksb::test {
+
+namespace {
+
+std::wstring lf_wide(std::string_view utf8) {
+    const std::u16string text = win32::Utf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring lf_root() {
+    return std::wstring(RegistrySource::kRoot.begin(), RegistrySource::kRoot.end());
+}
+
+void lf_set(std::string_view key, std::string_view name, DWORD type, const void* data, DWORD size) {
+    const std::wstring path = lf_root() + L"\\" + lf_wide(key);
+    HKEY handle = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &handle, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(::RegSetValueExW(handle, lf_wide(name).c_str(), 0, type,
+                               static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
+    ::RegCloseKey(handle);
+}
+
+} // namespace
+
+struct RegistrySource::State {};
+
+RegistrySource::RegistrySource() : state_(std::make_unique<State>()) {
+    // Left over from a test that did not end.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, lf_root().c_str());
+}
+
+RegistrySource::~RegistrySource() {
+    EXPECT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, lf_root().c_str()), ERROR_SUCCESS);
+}
+
+void RegistrySource::setString(std::string_view key, std::string_view name,
+                               std::string_view value) {
+    const std::wstring text = lf_wide(value);
+    lf_set(key, name, REG_SZ, text.c_str(),
+           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void RegistrySource::setNumber(std::string_view key, std::string_view name, unsigned value) {
+    const DWORD number = value;
+    lf_set(key, name, REG_DWORD, &number, sizeof number);
+}
+
+} // namespace ksb::test
