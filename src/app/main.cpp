@@ -7,8 +7,7 @@
 #include "core/message_sink.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
-#include "ui/fltk/fltk_app.h"
-#include "ui/fltk/fltk_window_port.h"
+#include "program_window.h"
 
 #include <cstdio>
 #include <curl/curl.h>
@@ -49,7 +48,7 @@ int main() {
     curl_global_init(CURL_GLOBAL_ALL);
     // The subsystems' neighbours, before any thread can call across.
     gf_wireStartupServices();
-    ui::fltkEnableThreads();
+    ui::enableProgramWindowThreads();
     try {
         gf_openLog();
     } catch (const std::exception& e) {
@@ -66,7 +65,7 @@ int main() {
     }
 
     // The port lives until the process ends: detached threads may still write through it.
-    ui::FltkWindowPort port;
+    ui::ProgramWindowPort port;
     port.addWakeSource(platform::terminationWakeFd(),
                        [&port] { gf_closeOnTerminationSignal([&port] { port.requestClose(); }); });
     gf_setMessageSink(&gf_windowMessageSink());

@@ -7,9 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -88,11 +86,7 @@ std::string gf_windowTraceLines(const std::optional<PaintedValues>& before,
 
 WindowTrace::WindowTrace(std::filesystem::path file) : file_(std::move(file)) {}
 
-WindowTrace::~WindowTrace() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+WindowTrace::~WindowTrace() = default;
 
 void WindowTrace::afterPaint(const PaintedValues& painted) {
     const std::string lines = gf_windowTraceLines(last_, painted);
@@ -100,25 +94,19 @@ void WindowTrace::afterPaint(const PaintedValues& painted) {
     if (lines.empty() || failed_) {
         return;
     }
-    if (fd_ < 0) {
-        fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    errno = 0;
+    if (!out_.is_open()) {
+        // Unbuffered: each paint's lines go to the system in one write, so a reader never sees
+        // them in part and they are on their way to the disk once the write returns.
+        out_.rdbuf()->pubsetbuf(nullptr, 0);
+        out_.open(file_, std::ios::binary | std::ios::app);
     }
-    // One write per paint: a reader never sees a paint's lines in part. The file has no
-    // buffer of ours, so the lines are on their way to the disk as soon as write returns.
-    std::size_t done = 0;
-    int error = fd_ < 0 ? errno : 0;
-    while (fd_ >= 0 && done < lines.size()) {
-        const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    if (out_.is_open()) {
+        out_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        out_.flush();
     }
-    if (error != 0) {
+    if (!out_.is_open() || !out_) {
+        const int error = errno != 0 ? errno : EIO;
         failed_ = true;
         gf_logLine(fmt::format("window trace {}: {}", file_.string(), std::strerror(error)));
     }

@@ -6,6 +6,7 @@
 #include "app/paint.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ public:
 
 private:
     std::filesystem::path file_;
-    int fd_ = -1;
+    std::ofstream out_;
     bool failed_ = false;
     std::optional<PaintedValues> last_;
 };

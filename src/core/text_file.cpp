@@ -5,41 +5,37 @@
 #include "platform/win32_error.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <fmt/format.h>
-#include <memory>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // Opens the file for reading; on failure sets error to the Win32 code. Linux opens folders,
 // Windows does not: a folder is refused as access denied.
-FileHandle lf_openForReading(const fs::path& path, std::uint32_t& error) {
+// A stream, not a FILE: it opens a path of any characters on Windows too.
+bool lf_openForReading(std::ifstream& file, const fs::path& path, std::uint32_t& error) {
     std::error_code ignored;
     if (fs::is_directory(path, ignored)) {
         error = platform::win32ErrorFromErrno(EISDIR);
-        return nullptr;
+        return false;
     }
     errno = 0;
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    file.open(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
         error = platform::win32ErrorFromErrno(errno);
+        return false;
     }
-    return file;
+    return true;
 }
 
 // The whole file; false when it cannot be opened or a read fails.
 bool lf_readBytes(const fs::path& path, std::string& bytes) {
     std::uint32_t error = 0;
-    FileHandle file = lf_openForReading(path, error);
-    if (!file) {
+    std::ifstream file;
+    if (!lf_openForReading(file, path, error)) {
         return false;
     }
     std::error_code ignored;
@@ -51,14 +47,16 @@ bool lf_readBytes(const fs::path& path, std::string& bytes) {
         const std::size_t want = chunk;
         const std::size_t had = bytes.size();
         bytes.resize(had + want);
-        const std::size_t got = std::fread(bytes.data() + had, 1, want, file.get());
+        file.read(bytes.data() + had, static_cast<std::streamsize>(want));
+        const auto got = static_cast<std::size_t>(file.gcount());
         bytes.resize(had + got);
         if (got < want) {
             break;
         }
         chunk = 65536;
     }
-    return std::ferror(file.get()) == 0;
+    // A short read sets failbit with eofbit; badbit alone says the read failed.
+    return !file.bad();
 }
 
 bool lf_writeLines(const auto& lines, const fs::path& path) {
@@ -73,14 +71,15 @@ bool lf_writeLines(const auto& lines, const fs::path& path) {
 
 CharacterEncoding lf_detectCharacterEncoding(const fs::path& path) {
     std::uint32_t error = 0;
-    FileHandle file = lf_openForReading(path, error);
-    if (!file) {
+    std::ifstream file;
+    if (!lf_openForReading(file, path, error)) {
         gf_log(fmt::format("cannot open file {} for character encoding, err: {}", path.string(),
                            error));
         return CharacterEncoding::none_found;
     }
     char mark[2];
-    const std::size_t got = std::fread(mark, 1, sizeof mark, file.get());
+    file.read(mark, sizeof mark);
+    const auto got = static_cast<std::size_t>(file.gcount());
     return lf_encodingFromMark(std::string_view(mark, got));
 }
 

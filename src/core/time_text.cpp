@@ -4,7 +4,9 @@
 #include "core/time_of_week.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <fmt/format.h>
 
@@ -17,13 +19,23 @@ bool lf_toUtc(double seconds, std::tm& out) {
     if (!std::isfinite(seconds) || seconds < -1.0e12 || seconds > 1.0e12) {
         return false;
     }
-    const auto t = static_cast<std::time_t>(std::floor(seconds));
-    if (gmtime_r(&t, &out) == nullptr) {
-        return false;
-    }
+    // The civil calendar of <chrono>, not gmtime: the same on every system, times before 1970
+    // included (Windows' gmtime refuses those).
+    using namespace std::chrono;
+    const sys_seconds t{duration<std::int64_t>(static_cast<std::int64_t>(std::floor(seconds)))};
+    const sys_days day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss time{t - day};
+    out = std::tm{};
+    out.tm_year = static_cast<int>(date.year()) - 1900;
+    out.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    out.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    out.tm_wday = static_cast<int>(weekday{day}.c_encoding());
+    out.tm_hour = static_cast<int>(time.hours().count());
+    out.tm_min = static_cast<int>(time.minutes().count());
+    out.tm_sec = static_cast<int>(time.seconds().count());
     const int year = out.tm_year + 1900;
-    return year >= 1000 && year <= 9999 && out.tm_wday >= 0 && out.tm_wday < 7 && out.tm_mon >= 0 &&
-           out.tm_mon < 12;
+    return year >= 1000 && year <= 9999;
 }
 
 // "hh:mm:ss": the 8 characters that start 13 before the end of the time text.

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -33,14 +32,11 @@ RankedMutex& lf_versionFileMutex() {
     return mutex;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // A short count fails the transfer with libcurl's write error.
 std::size_t lf_writeToFile(char* data, std::size_t size, std::size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+    auto& out = *static_cast<std::ofstream*>(file);
+    out.write(data, static_cast<std::streamsize>(size * count));
+    return out ? size * count : 0;
 }
 
 // Non-zero aborts the transfer: the program is ending.
@@ -106,16 +102,19 @@ bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& path,
     if (handle == nullptr) {
         return false;
     }
-    OpenFile file(std::fopen(path.c_str(), binary ? "wb" : "w"));
-    if (!file) {
+    // A stream, not a FILE: it opens a path of any characters on Windows too.
+    std::ofstream file(path, binary ? std::ios::out | std::ios::trunc | std::ios::binary
+                                    : std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
         gf_log(fmt::format("could not open file: {}", path.string()));
         return false;
     }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &lf_writeToFile);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
     const CURLcode code = curl_easy_perform(handle);
-    const bool closed = std::fclose(file.release()) == 0;
+    file.close();
+    const bool closed = !file.fail();
     std::string problem;
     if (code != CURLE_OK) {
         problem = curl_easy_strerror(code);

@@ -35,7 +35,9 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
         return std::nullopt;
     }
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    // libzip takes UTF-8 names on Windows too.
+    const std::u8string name = path.u8string();
+    zip_t* archive = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 #include "catalogue/livery_index.h"
 #include "catalogue/regcodes.h"
 #include "core/exceptions.h"
+#include "platform/environment.h"
+#include "support/temp_folder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -103,14 +105,12 @@ void lf_readRegcodeBytes(std::string_view bytes, bool aig) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A working folder of our own: the readers use input/ and output/ relative to it.
-    std::string pattern = (fs::temp_directory_path() / "ksby-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    fs::current_path(pattern);
+    // Kept for the process's life: it is the working folder.
+    static const auto* const folder = new ksb::test::TempFolder();
+    fs::current_path(folder->path());
     fs::create_directories(fs::path("input") / "my_regcodes");
     fs::create_directories(fs::path("output") / "info");
-    ::setenv("KSBY_APPDATA", (fs::path(pattern) / "appdata").c_str(), 1);
+    platform::setEnvironmentValue("KSBY_APPDATA", (folder->path() / "appdata").string());
     return 0;
 }
 

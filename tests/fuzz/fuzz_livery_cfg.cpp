@@ -10,10 +10,12 @@
 #include "catalogue/scan_state.h"
 #include "core/text_encoding.h"
 #include "support/catalogue_fixtures.h"
+#include "support/temp_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +38,9 @@ struct FuzzFolders {
 // Once per process (the replay runner calls no initializer).
 const FuzzFolders& lf_folders() {
     static const FuzzFolders folders = [] {
-        std::string pattern = (fs::temp_directory_path() / "ksby-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        const fs::path root(pattern);
+        // Kept for the process's life: the catalogue reads from it.
+        static const auto* const temp = new ksb::test::TempFolder();
+        const fs::path root = temp->path();
         ksb::test::DbaseSpec spec;
         spec.aircrafts = {"A320", "A321", "B738", "B744"};
         spec.large = {"A320", "A321", "B738"};
@@ -64,10 +64,7 @@ const FuzzFolders& lf_folders() {
                 fs::create_directories(folder / item);
             }
             for (const char* air : {"A321.air", "B738.air"}) {
-                std::FILE* file = std::fopen((folder / air).c_str(), "wb");
-                if (file != nullptr) {
-                    std::fclose(file);
-                }
+                std::ofstream(folder / air, std::ios::binary);
             }
         }
         return FuzzFolders{(root / "acft" / "aircraft.cfg").string(),

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::ifstream in(seed, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
-        std::printf("%s (%zu bytes)\n", seed.filename().c_str(), bytes.size());
+        std::printf("%s (%zu bytes)\n", seed.filename().string().c_str(), bytes.size());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu seeds\n", seeds.size());

@@ -1,5 +1,7 @@
 #include "support/scoped_env.h"
 
+#include "platform/environment.h"
+
 #include <cstdlib>
 
 namespace ksb::test {
@@ -8,18 +10,14 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_
     if (const char* old = std::getenv(name_.c_str())) {
         old_ = old;
     }
-    if (value) {
-        ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
+    platform::setEnvironmentValue(name_.c_str(), value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (old_) {
-        ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
+    try {
+        platform::setEnvironmentValue(name_.c_str(), old_);
+    } catch (...) {
+        // A destructor cannot report; the next test's own setting overrides it anyway.
     }
 }
 

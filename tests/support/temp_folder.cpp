@@ -1,17 +1,33 @@
 #include "support/temp_folder.h"
 
-#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace ksb::test {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ksby-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
+    // create_directory is false for a folder that exists already, so a name another test (or
+    // process) took is never shared; mkdtemp does the same, but only on POSIX.
+    static thread_local std::mt19937_64 names{std::random_device{}()};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "ksby-test-";
+        for (int i = 0; i < 6; ++i) {
+            name += kLetters[names() % kLetters.size()];
+        }
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec)) {
+            path_ = base / name;
+            return;
+        }
+        if (ec) {
+            break;
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempFolder::~TempFolder() {

@@ -27,7 +27,10 @@ void ZipWriter::write(const std::filesystem::path& path) const {
         return;
     }
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // libzip takes UTF-8 names on Windows too.
+    const std::u8string name = path.u8string();
+    zip_t* archive =
+        zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error("zip_open failed for " + path.string());
     }
