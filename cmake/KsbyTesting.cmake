@@ -11,14 +11,13 @@ endif()
 
 # The Windows tree runs its tests through Wine, where a process start costs about a second: one
 # ctest entry per test binary, which writes its cases' results to gtest-xml/<name>.xml for
-# scripts/test to count. Wine's prefix lives in the tree.
+# scripts/windows-tests to count (it also sets up Wine's prefix).
 set(KSBY_GTEST_XML_DIR ${CMAKE_BINARY_DIR}/gtest-xml)
 function(ksby_register_gtest name)
     cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
     if(CMAKE_CROSSCOMPILING AND WIN32)
         add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:Z:${KSBY_GTEST_XML_DIR}/${name}.xml)
-        set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS "windows;${ARG_LABELS}"
-            ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS "windows;${ARG_LABELS}")
     elseif(ARG_LABELS)
         gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABELS} DISCOVERY_TIMEOUT 60)
     else()
@@ -57,21 +56,7 @@ function(ksby_windows_leave_out_folder reason)
     endforeach()
 endfunction()
 
-# Sources left out by name: what they need that the Windows tree has not got yet.
-set(KSBY_WINDOWS_LEFT_OUT_FILES
-    "tests/app/close_on_signal_test.cpp|raises POSIX signals, and raise(SIGTERM) ends a Windows process")
-
 function(ksby_windows_blocker source out)
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-    foreach(row ${KSBY_WINDOWS_LEFT_OUT_FILES})
-        string(REPLACE "|" ";" fields "${row}")
-        list(GET fields 0 name)
-        list(GET fields 1 reason)
-        if(rel STREQUAL name)
-            set(${out} "${reason}" PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
     set(reasons
         "support/simstub/|simstub/|the simulator stand-in, on POSIX sockets"
         "support/rtstub/|feed/rtstub/|the web-service stand-in, on POSIX sockets"

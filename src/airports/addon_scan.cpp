@@ -8,6 +8,7 @@
 #include "core/main_window.h"
 #include "core/message_sink.h"
 #include "core/text_file.h"
+#include "platform/file_copy.h"
 
 #include <fmt/format.h>
 
@@ -80,7 +81,8 @@ OfflineCopies lf_copyForOfflineLearning(const std::vector<std::string>& idents,
         }
         const fs::path source = myFolder / gf_xmlFileName(ident);
         const fs::path target = offline / gf_xmlFileName(ident);
-        if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing)) {
+        std::error_code copyError;
+        if (!platform::copyFileReplacing(source, target, copyError)) {
             gf_logLine(failureLine(source, target));
             continue;
         }

@@ -7,6 +7,7 @@
 #include "core/program_info.h"
 #include "core/text_file.h"
 #include "core/version_triple.h"
+#include "platform/file_copy.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -44,8 +45,7 @@ bool lf_copyAppLicence() {
         return false;
     }
     std::error_code error;
-    if (!fs::copy_file(source, kLicenceFileName, fs::copy_options::overwrite_existing, error) ||
-        error) {
+    if (!platform::copyFileReplacing(source, kLicenceFileName, error)) {
         return false;
     }
     gf_log(fmt::format("copied your \"{}\" to here", source.string()));

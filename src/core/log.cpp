@@ -5,6 +5,8 @@
 #include "core/program_info.h"
 #include "core/ranked_mutex.h"
 #include "core/time_text.h"
+#include "platform/file_copy.h"
+#include "platform/utf8_path.h"
 #include "platform/warning_sink.h"
 
 #include <fmt/format.h>
@@ -40,20 +42,26 @@ void lf_write(std::string_view prefix, std::string_view text, bool flush) {
 
 void lf_rotateLog(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
-    const std::string text = path.string();
-    const std::string name = path.filename().string();
+    const std::string text = platform::utf8FromPath(path);
+    const std::string name = platform::utf8FromPath(path.filename());
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) {
         return;
     }
     const std::size_t at = text.size() - name.size() + dot;
-    const fs::path first = text.substr(0, at) + "0" + text.substr(at);
-    const fs::path second = text.substr(0, at) + "00" + text.substr(at);
+    const fs::path first = platform::pathFromUtf8(text.substr(0, at) + "0" + text.substr(at));
+    const fs::path second = platform::pathFromUtf8(text.substr(0, at) + "00" + text.substr(at));
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        if (!platform::copyFileReplacing(from, to, error)) {
+            throw fs::filesystem_error("cannot copy file", from, to, error);
+        }
+    };
     if (fs::exists(first)) {
-        fs::copy_file(first, second, fs::copy_options::overwrite_existing);
+        copy(first, second);
     }
     if (fs::exists(path)) {
-        fs::copy_file(path, first, fs::copy_options::overwrite_existing);
+        copy(path, first);
     }
 }
 

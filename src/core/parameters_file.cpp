@@ -4,6 +4,8 @@
 #include "core/config_paths.h"
 #include "core/controls.h"
 #include "core/log.h"
+#include "platform/file_copy.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <mutex>
@@ -131,7 +133,7 @@ bool lf_keepUnreadableFile(const std::string& path, const pugi::xml_parse_result
         return true;
     }
     const std::string backup = path + ".bak";
-    fs::copy_file(path, backup, fs::copy_options::overwrite_existing, error);
+    platform::copyFileReplacing(platform::pathFromUtf8(path), platform::pathFromUtf8(backup), error);
     if (error) {
         gf_logLine(fmt::format("{} could not be read ({}), no copy could be kept as {} ({}), "
                                "the file is left as it is",

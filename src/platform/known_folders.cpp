@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/native_path.h"
 #include "platform/system_folders.h"
+#include "platform/utf8_path.h"
 
 namespace platform {
 
@@ -10,7 +11,7 @@ namespace {
 
 std::filesystem::path lf_knownFolder(const char* override, detail::KnownFolder folder) {
     if (auto value = environmentValue(override)) {
-        return std::filesystem::path(*value);
+        return pathFromUtf8(*value);
     }
     return detail::systemKnownFolder(folder);
 }

@@ -48,7 +48,7 @@ private:
     // Linux: names in UTF-8, first occurrence only.
     std::vector<std::pair<std::string, std::u16string>> values_;
     // Windows: the key's handle (HKEY).
-    void* handle_ = nullptr;
+    [[maybe_unused]] void* handle_ = nullptr;
 };
 
 } // namespace winreg

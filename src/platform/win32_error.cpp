@@ -31,8 +31,13 @@ public:
             return "The data is invalid.";
         case 31:
             return "A device attached to the system is not functioning.";
+        case 32:
+            return "The process cannot access the file because it is being used by another "
+                   "process.";
         case 87:
             return "The parameter is incorrect.";
+        case 112:
+            return "There is not enough space on the disk.";
         case 206:
             return "The filename or extension is too long.";
         case 234:

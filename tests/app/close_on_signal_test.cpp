@@ -12,13 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <vector>
 
 namespace {
 
 using ksb::test::RecordedExit;
+
+// The requests deliverTerminationForTests knows: SIGINT, SIGTERM and SIGHUP on Linux; Ctrl-C,
+// Ctrl-Break and a closed console on Windows.
+constexpr int kInterrupt = 0;
+constexpr int kTerminate = 1;
+constexpr int kClosedSession = 2;
 
 class CloseOnSignalTest : public ksb::test::WindowFixture {
 protected:
@@ -46,7 +51,7 @@ TEST_F(CloseOnSignalTest, ASignalClosesLikeTheCloseButtonOnce) {
     check();
     EXPECT_EQ(0, closes);
 
-    ASSERT_EQ(0, std::raise(SIGTERM));
+    ASSERT_TRUE(platform::deliverTerminationForTests(kTerminate));
     check();
     EXPECT_EQ(1, closes);
     EXPECT_EQ("Close window button clicked, closing KSBY_P3D ...", mainWindow.messageText());
@@ -63,14 +68,14 @@ TEST_F(CloseOnSignalTest, ASecondSignalDuringTheExitChangesNothing) {
     gf_setExitHandler(&gf_finalExitHandler());
     gf_setExitThreadStarter([](std::function<void()>) {});
 
-    ASSERT_EQ(0, std::raise(SIGINT));
+    ASSERT_TRUE(platform::deliverTerminationForTests(kInterrupt));
     check();
     EXPECT_EQ(1, closes);
     EXPECT_EQ(1, exitInProgress.load());
     gf_showMessage("Exiting ...", false);
 
-    ASSERT_EQ(0, std::raise(SIGTERM));
-    ASSERT_EQ(0, std::raise(SIGHUP));
+    ASSERT_TRUE(platform::deliverTerminationForTests(kTerminate));
+    ASSERT_TRUE(platform::deliverTerminationForTests(kClosedSession));
     for (int i = 0; i < 3; ++i) {
         check();
     }
@@ -83,7 +88,7 @@ TEST_F(CloseOnSignalTest, ASecondSignalDuringTheExitChangesNothing) {
 
 TEST_F(CloseOnSignalTest, ASignalDuringAnotherExitWaitsUntilARestartCountdownClearsIt) {
     exitInProgress = 1;
-    ASSERT_EQ(0, std::raise(SIGTERM));
+    ASSERT_TRUE(platform::deliverTerminationForTests(kTerminate));
     check();
     EXPECT_EQ(0, closes);
     EXPECT_TRUE(exits->all().empty());

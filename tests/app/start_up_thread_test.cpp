@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/main_window.h"
 #include "core/run_values.h"
+#include "platform/thread_name.h"
 #include "start_up_fixture.h"
 #include "support/wait_for.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -50,10 +50,7 @@ protected:
     void joinWorker() { worker_.join(); }
 
     // The name the worker gave its thread.
-    std::string workerName() {
-        char name[16] = {};
-        return pthread_getname_np(worker_.native_handle(), name, sizeof name) == 0 ? name : "";
-    }
+    std::string workerName() { return platform::threadName(worker_); }
 
 private:
     std::thread worker_;

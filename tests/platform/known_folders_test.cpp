@@ -1,4 +1,5 @@
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ TEST(KnownFoldersTest, TheOverrideWinsOnEveryPlatformAndEmptyCountsAsUnset) {
         }
         ScopedEnv set(f.override, "/o/missing folder");
         EXPECT_EQ(f.get(), std::filesystem::path("/o/missing folder"));
+        ScopedEnv wide(f.override, "/o/zweiter Ördner");
+        EXPECT_EQ(platform::utf8FromPath(f.get()), "/o/zweiter Ördner");
     }
 }
 

@@ -32,8 +32,11 @@ TEST(Win32ErrorTest, CategoryGivesTheWindowsTexts) {
         {3, "The system cannot find the path specified."},
         {5, "Access is denied."},
         {6, "The handle is invalid."},
+        {32, "The process cannot access the file because it is being used by another process."},
+        {112, "There is not enough space on the disk."},
         {206, "The filename or extension is too long."},
         {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {1630, "Data of this type is not supported."},
         {123456, "Unknown error 123456."},
     };
     const std::error_category& category = win32::systemCategory();

@@ -1,6 +1,7 @@
 #include "platform/native_path.h"
 
 #include "platform/ascii.h"
+#include "platform/utf8_path.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path lf_preferred(std::string_view text) {
-    fs::path path(std::u8string(text.begin(), text.end()));
+    fs::path path = pathFromUtf8(text);
     path.make_preferred();
     return path;
 }
