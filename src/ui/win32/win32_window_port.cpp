@@ -426,8 +426,9 @@ Rect Win32WindowPort::windowRect() const {
 }
 
 std::string Win32WindowPort::text(std::uint16_t id) const {
-    const Control* c = impl_->find(id);
-    if (c == nullptr || c->kind == Kind::CheckBox || !impl_->onGuiThread()) {
+    // The controls belong to the GUI thread; no other thread looks them up.
+    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    if (c == nullptr || c->kind == Kind::CheckBox) {
         return {};
     }
     const int length = GetWindowTextLengthW(c->window);
@@ -446,16 +447,16 @@ std::string Win32WindowPort::text(std::uint16_t id) const {
 }
 
 bool Win32WindowPort::checked(std::uint16_t id) const {
-    const Control* c = impl_->find(id);
-    if (c == nullptr || c->kind != Kind::CheckBox || !impl_->onGuiThread()) {
+    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    if (c == nullptr || c->kind != Kind::CheckBox) {
         return false;
     }
     return SendMessageW(c->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 bool Win32WindowPort::enabled(std::uint16_t id) const {
-    const Control* c = impl_->find(id);
-    return c != nullptr && impl_->onGuiThread() && IsWindowEnabled(c->window) != FALSE;
+    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    return c != nullptr && IsWindowEnabled(c->window) != FALSE;
 }
 
 void Win32WindowPort::setText(std::uint16_t id, std::string utf8) {
