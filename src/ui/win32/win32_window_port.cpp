@@ -52,7 +52,7 @@ using namespace win32_port;
 
 struct Win32WindowPort::Impl {
     Impl()
-        : gui(std::this_thread::get_id()), queue([this] {
+        : gui(std::this_thread::get_id()), guiThreadId(GetCurrentThreadId()), queue([this] {
               if (HWND target = window.load(); target != nullptr) {
                   PostMessageW(target, kDrainMessage, 0, 0);
               }
@@ -261,6 +261,7 @@ struct Win32WindowPort::Impl {
     }
 
     std::thread::id gui;
+    DWORD guiThreadId;
     std::atomic<HWND> window{nullptr};
     UpdateQueue queue;
     std::vector<std::function<void()>> wakeSources;
@@ -413,7 +414,12 @@ int Win32WindowPort::run() {
 }
 
 void Win32WindowPort::quit(int code) {
-    PostQuitMessage(code);
+    // WM_QUIT ends the loop of the thread whose queue holds it: the GUI thread's.
+    if (impl_->onGuiThread()) {
+        PostQuitMessage(code);
+    } else {
+        PostThreadMessageW(impl_->guiThreadId, WM_QUIT, static_cast<WPARAM>(code), 0);
+    }
 }
 
 Rect Win32WindowPort::windowRect() const {

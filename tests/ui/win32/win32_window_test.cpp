@@ -229,6 +229,10 @@ TEST_F(Win32Window, PostedMessagesArriveInOrderAndQuitEndsTheLoopWithItsCode) {
     EXPECT_EQ(port.run(), 7);
     EXPECT_EQ(events.messages,
               (std::vector<AppMessage>{AppMessage::StartWorker, AppMessage::EndProgram}));
+
+    std::thread quitter([&] { port.quit(3); });
+    quitter.join();
+    EXPECT_EQ(port.run(), 3) << "a quit from another thread ends the GUI thread's loop";
 }
 
 TEST_F(Win32Window, APlaceOffEveryMonitorIsMovedOntoThePrimaryOneAndLogged) {
