@@ -11,11 +11,17 @@
 //
 // With accepting = false no thread runs and nothing is accepted: connections wait in the
 // listener's queue (backlog as given), which lets tests fill it. Every wait is bounded.
+//
+// On Windows Endpoint::unixSocket is a named pipe: the path's part below the pipe folder
+// (platform/pipe_path.h) is the pipe's name, "\\.\pipe\<name>". A pipe has no half-close: close()
+// waits until the client has read what was sent, then ends the connection; shutdownRead() ends it
+// at once. Only TCP servers can be made without accepting.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -86,6 +92,9 @@ private:
     bool stop_ = false;
     bool resetRequested_ = false;
     std::vector<int> taken_;
+    // The Windows server's sockets, pipe handles and events; nothing on Linux.
+    struct Native;
+    std::unique_ptr<Native> native_;
     std::thread thread_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -27,6 +28,26 @@ using sctest::Bytes;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kBound(10000);
+
+// How a connection ends where the two platforms differ. A pipe has no end of stream on Windows:
+// the server closing it, or refusing data, is a broken pipe seen by the client's posted read.
+struct PipeEnding {
+    ScCloseReason reason;
+    ScResult status;
+    int error;
+    bool seenByRead; // the client learns of it before it sends
+};
+#ifdef _WIN32
+constexpr int kErrorBrokenPipe = 109; // ERROR_BROKEN_PIPE
+constexpr PipeEnding kPipePeerClosed{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                     kErrorBrokenPipe, true};
+constexpr PipeEnding kPipeRefusesData{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                      kErrorBrokenPipe, true};
+#else
+constexpr PipeEnding kPipePeerClosed{ScCloseReason::zeroByteRead, kScStatusLinkFailed, 0, true};
+constexpr PipeEnding kPipeRefusesData{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                      EPIPE, false};
+#endif
 
 // The Open packet of "KSBY" under send id 1, from the published offsets.
 Bytes lf_openPacket() {
@@ -210,8 +231,8 @@ TEST_F(TransportTest, PeerCloseAndResetEndTheConnection) {
     const Case cases[] = {
         {"peer closed, IPv4", RawByteServer::Endpoint::ipv4, false, ScCloseReason::zeroByteRead,
          kScStatusLinkFailed},
-        {"peer closed, pipe", RawByteServer::Endpoint::unixSocket, false,
-         ScCloseReason::zeroByteRead, kScStatusLinkFailed},
+        {"peer closed, pipe", RawByteServer::Endpoint::unixSocket, false, kPipePeerClosed.reason,
+         kPipePeerClosed.status},
         {"reset", RawByteServer::Endpoint::ipv4, true, ScCloseReason::remoteDisconnect,
          kScStatusConnectionReset},
     };
@@ -254,13 +275,18 @@ TEST_F(TransportTest, PeerCloseAndResetEndTheConnection) {
 TEST_F(TransportTest, BrokenPipeOnWrite) {
     auto server = serve(RawByteServer::Endpoint::unixSocket);
     server->shutdownRead();
-    EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kScOk);
-    ASSERT_TRUE(event_.wait(kBound));
+    if (kPipeRefusesData.seenByRead) {
+        ASSERT_TRUE(event_.wait(kBound));
+        EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kPipeRefusesData.status);
+    } else {
+        EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kScOk);
+        ASSERT_TRUE(event_.wait(kBound));
+    }
     Dispatched got;
-    EXPECT_EQ(SimConnect_CallDispatch(handle_, lf_collect, &got), kScStatusPipeBroken);
+    EXPECT_EQ(SimConnect_CallDispatch(handle_, lf_collect, &got), kPipeRefusesData.status);
     const sc::ConnectionFailure failure = sc::connectionFailure(handle_);
-    EXPECT_EQ(failure.reason, ScCloseReason::remoteDisconnect);
-    EXPECT_EQ(failure.lastErrno, EPIPE);
+    EXPECT_EQ(failure.reason, kPipeRefusesData.reason);
+    EXPECT_EQ(failure.lastErrno, kPipeRefusesData.error);
 }
 
 TEST_F(TransportTest, FramingFaultClosesWithItsReason) {

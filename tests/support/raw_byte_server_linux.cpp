@@ -23,6 +23,8 @@ namespace {
 
 } // namespace
 
+struct RawByteServer::Native {};
+
 bool RawByteServer::ipv6Available() {
     const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
