@@ -8,6 +8,7 @@
 #include "simlink/client/simconnect_handle.h"
 #include "support/file_bytes.h"
 #include "support/manual_clock.h"
+#include "support/open_handles.h"
 #include "support/raw_byte_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -287,6 +288,48 @@ TEST_F(TransportTest, BrokenPipeOnWrite) {
     const sc::ConnectionFailure failure = sc::connectionFailure(handle_);
     EXPECT_EQ(failure.reason, kPipeRefusesData.reason);
     EXPECT_EQ(failure.lastErrno, kPipeRefusesData.error);
+}
+
+// Every way a connection ends gives back what it held: the socket, or the pipe and its two
+// events, each closed once.
+TEST_F(TransportTest, NoHandleLeftOpenByAnyClosePath) {
+    enum class Ending { ownClose, peerClosed, framingFault };
+    const auto connectAndEnd = [&](RawByteServer::Endpoint endpoint, Ending ending) {
+        auto server = serve(endpoint);
+        if (ending != Ending::ownClose) {
+            if (ending == Ending::peerClosed) {
+                server->close();
+            } else {
+                ASSERT_TRUE(server->send(Bytes{2, 0, 0, 0}));
+            }
+            Dispatched got;
+            ScResult result = kScOk;
+            while (result == kScOk) {
+                ASSERT_TRUE(event_.wait(kBound));
+                result = dispatchUntil(got, 1000);
+            }
+        }
+        EXPECT_EQ(SimConnect_Close(handle_), kScOk);
+        handle_ = nullptr;
+    };
+    const auto everyEnding = [&] {
+        for (const RawByteServer::Endpoint endpoint : lf_endpoints()) {
+            for (const Ending ending :
+                 {Ending::ownClose, Ending::peerClosed, Ending::framingFault}) {
+                SCOPED_TRACE(std::string(lf_name(endpoint)) + ", ending " +
+                             std::to_string(static_cast<int>(ending)));
+                connectAndEnd(endpoint, ending);
+            }
+        }
+    };
+    // The first round starts what stays for good (Winsock, the system thread pool's workers);
+    // a handle left by a close shows in the second.
+    everyEnding();
+    const std::size_t before = ksb::test::openHandleCount();
+    ASSERT_GT(before, 0u);
+    everyEnding();
+    everyEnding();
+    EXPECT_EQ(ksb::test::openHandleCount(), before);
 }
 
 TEST_F(TransportTest, FramingFaultClosesWithItsReason) {
