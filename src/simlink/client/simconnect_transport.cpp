@@ -87,6 +87,14 @@ std::shared_ptr<const SendBuffer> SimConnectTransport::nextWrite() {
     return sendList_.front();
 }
 
+void SimConnectTransport::adopt(platform::Socket socket, TransportKind kind,
+                                std::uint32_t maxReceiveSize, bool disableNagle) {
+    socket_ = std::move(socket);
+    kind_ = kind;
+    disableNagle_ = disableNagle;
+    receive_ = ReceiveBuffer(maxReceiveSize);
+}
+
 void SimConnectTransport::releaseBuffers() {
     {
         std::lock_guard lock(ioMutex_);

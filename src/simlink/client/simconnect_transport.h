@@ -108,6 +108,9 @@ private:
     // The head of the send list to write next, stale buffers dropped; nothing (and no write in
     // flight) when the list is empty or the transport closed.
     std::shared_ptr<const SendBuffer> nextWrite();
+    // The start of attach(): the socket and the connection's settings.
+    void adopt(platform::Socket socket, TransportKind kind, std::uint32_t maxReceiveSize,
+               bool disableNagle);
     // The end of release(), once no I/O runs: the lists, the receive buffer, the live count.
     void releaseBuffers();
 

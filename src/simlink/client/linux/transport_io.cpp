@@ -55,10 +55,7 @@ void SimConnectTransport::writeQueued() {
 
 void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
                                  std::uint32_t maxReceiveSize, bool disableNagle) {
-    socket_ = std::move(socket);
-    kind_ = kind;
-    disableNagle_ = disableNagle;
-    receive_ = ReceiveBuffer(maxReceiveSize);
+    adopt(std::move(socket), kind, maxReceiveSize, disableNagle);
     io_ = std::make_unique<Io>();
     reset();
     gf_addLiveTransport();
