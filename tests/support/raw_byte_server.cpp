@@ -1,6 +1,8 @@
 // What the byte server shares on both systems: the bounded waits and the record.
 #include "support/raw_byte_server.h"
 
+#include <algorithm>
+
 namespace ksb::test {
 
 bool RawByteServer::waitAccepted(std::size_t count, std::chrono::milliseconds bound) {
@@ -26,6 +28,37 @@ std::vector<std::uint8_t> RawByteServer::received() const {
 std::size_t RawByteServer::accepted() const {
     std::lock_guard lock(mutex_);
     return accepted_;
+}
+
+bool RawByteServer::send(std::span<const std::uint8_t> bytes,
+                         const std::vector<std::size_t>& pieces) {
+    const int fd = connection();
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t offset = 0;
+    std::size_t piece = 0;
+    while (offset < bytes.size()) {
+        std::size_t count = bytes.size() - offset;
+        if (piece < pieces.size()) {
+            count = std::min(count, pieces[piece++]);
+        }
+        if (!sendPiece(fd, bytes.data() + offset, count)) {
+            return false;
+        }
+        offset += count;
+    }
+    return true;
+}
+
+void RawByteServer::recordArrived(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    if (!bytes.empty()) {
+        received_.insert(received_.end(), bytes.begin(), bytes.end());
+    } else {
+        peerClosed_ = true;
+    }
+    cv_.notify_all();
 }
 
 } // namespace ksb::test

@@ -76,6 +76,10 @@ private:
     void run();
     void wake();
     int connection() const;
+    // One piece on the connection, every byte of it; false when the send fails.
+    bool sendPiece(int connection, const std::uint8_t* data, std::size_t count);
+    // What one receive brought; nothing when the client ended the connection.
+    void recordArrived(std::span<const std::uint8_t> bytes);
 
     Endpoint endpoint_;
     std::filesystem::path path_;

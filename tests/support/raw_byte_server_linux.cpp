@@ -191,43 +191,22 @@ void RawByteServer::run() {
             if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             }
-            std::lock_guard lock(mutex_);
-            if (got > 0) {
-                received_.insert(received_.end(), chunk.begin(), chunk.begin() + got);
-            } else {
-                peerClosed_ = true;
-            }
-            cv_.notify_all();
+            recordArrived(std::span(chunk).first(got > 0 ? static_cast<std::size_t>(got) : 0));
         }
     }
 }
 
-bool RawByteServer::send(std::span<const std::uint8_t> bytes,
-                         const std::vector<std::size_t>& pieces) {
-    const int fd = connection();
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t offset = 0;
-    std::size_t piece = 0;
-    while (offset < bytes.size()) {
-        std::size_t count = bytes.size() - offset;
-        if (piece < pieces.size()) {
-            count = std::min(count, pieces[piece++]);
-        }
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t sent =
-                ::send(fd, bytes.data() + offset + done, count - done, MSG_NOSIGNAL);
-            if (sent < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
+bool RawByteServer::sendPiece(int connection, const std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t sent = ::send(connection, data + done, count - done, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
             }
-            done += static_cast<std::size_t>(sent);
+            return false;
         }
-        offset += count;
+        done += static_cast<std::size_t>(sent);
     }
     return true;
 }

@@ -262,9 +262,7 @@ void RawByteServer::run() {
                     ::GetLastError() == ERROR_IO_PENDING) {
                     readPending = true;
                 } else {
-                    std::lock_guard lock(mutex_);
-                    peerClosed_ = true;
-                    cv_.notify_all();
+                    recordArrived({});
                 }
             }
             if (readPending) {
@@ -297,13 +295,7 @@ void RawByteServer::run() {
                 const BOOL done = ::GetOverlappedResult(n.connected, &readRecord, &bytes, FALSE);
                 if (done || ::GetLastError() != ERROR_IO_INCOMPLETE) {
                     readPending = false;
-                    std::lock_guard lock(mutex_);
-                    if (done && bytes > 0) {
-                        received_.insert(received_.end(), chunk.begin(), chunk.begin() + bytes);
-                    } else {
-                        peerClosed_ = true;
-                    }
-                    cv_.notify_all();
+                    recordArrived(std::span(chunk).first(done ? bytes : 0));
                 }
             }
         }
@@ -370,49 +362,23 @@ void RawByteServer::run() {
         if (reading && FD_ISSET(lf_socket(connection), &readable)) {
             const int got = ::recv(lf_socket(connection), reinterpret_cast<char*>(chunk.data()),
                                    static_cast<int>(chunk.size()), 0);
-            std::lock_guard lock(mutex_);
-            if (got > 0) {
-                received_.insert(received_.end(), chunk.begin(), chunk.begin() + got);
-            } else {
-                peerClosed_ = true;
-            }
-            cv_.notify_all();
+            recordArrived(std::span(chunk).first(got > 0 ? static_cast<std::size_t>(got) : 0));
         }
     }
 }
 
-bool RawByteServer::send(std::span<const std::uint8_t> bytes,
-                         const std::vector<std::size_t>& pieces) {
-    const int fd = connection();
-    if (fd < 0) {
-        return false;
+bool RawByteServer::sendPiece(int connection, const std::uint8_t* data, std::size_t count) {
+    if (endpoint_ == Endpoint::unixSocket) {
+        return lf_writePipe(native_->connected, data, static_cast<DWORD>(count));
     }
-    std::size_t offset = 0;
-    std::size_t piece = 0;
-    while (offset < bytes.size()) {
-        std::size_t count = bytes.size() - offset;
-        if (piece < pieces.size()) {
-            count = std::min(count, pieces[piece++]);
+    std::size_t done = 0;
+    while (done < count) {
+        const int sent = ::send(lf_socket(connection), reinterpret_cast<const char*>(data) + done,
+                                static_cast<int>(count - done), 0);
+        if (sent == SOCKET_ERROR) {
+            return false;
         }
-        if (endpoint_ == Endpoint::unixSocket) {
-            if (!lf_writePipe(native_->connected, bytes.data() + offset,
-                              static_cast<DWORD>(count))) {
-                return false;
-            }
-            offset += count;
-            continue;
-        }
-        std::size_t done = 0;
-        while (done < count) {
-            const int sent =
-                ::send(lf_socket(fd), reinterpret_cast<const char*>(bytes.data()) + offset + done,
-                       static_cast<int>(count - done), 0);
-            if (sent == SOCKET_ERROR) {
-                return false;
-            }
-            done += static_cast<std::size_t>(sent);
-        }
-        offset += count;
+        done += static_cast<std::size_t>(sent);
     }
     return true;
 }
