@@ -73,6 +73,14 @@ void SimConnectTransport::close(ScCloseReason reason, ScResult status, int error
     ioCv_.notify_all();
 }
 
+bool gf_connectTookTooLong(TransportState state, TransportKind kind,
+                           std::uint32_t connectSeconds) {
+    constexpr std::uint32_t kNotConnected = 0xFFFFFFFF;
+    constexpr std::uint32_t kLimitSeconds = 4;
+    return state == TransportState::connecting && kind == TransportKind::socket &&
+           connectSeconds != kNotConnected && connectSeconds >= kLimitSeconds;
+}
+
 std::shared_ptr<const SendBuffer> SimConnectTransport::nextWrite() {
     std::lock_guard lock(ioMutex_);
     while (!sendList_.empty() && sendList_.front()->transportId != transportId_.load()) {

@@ -43,6 +43,9 @@ CloseCause gf_closeCauseOfIo(const platform::SocketResult& result);
 // The close cause of an overlapped read or write that completed with an NTSTATUS; nothing when
 // the status lets the data through (success, or a pipe message longer than the buffer).
 std::optional<CloseCause> gf_closeCauseOfStatus(std::uint32_t status, TransportKind kind);
+// Whether the health test closes the transport with reason 7; connectSeconds as the system
+// reports it (0xFFFFFFFF: not connected).
+bool gf_connectTookTooLong(TransportState state, TransportKind kind, std::uint32_t connectSeconds);
 
 class SimConnectTransport {
 public:
@@ -59,8 +62,10 @@ public:
     // one wins) and marks the transport failed. Shuts the socket down so the threads end.
     virtual void close(ScCloseReason reason, ScResult status, int error = 0);
     virtual void messageReceived(std::span<const std::uint8_t> message) = 0;
-    // The connect-time health test; nothing to test here.
-    virtual void connectingHook() {}
+    // The connect-time health test, at every reservation and dispatch: a socket still
+    // connecting when the system reports a connect time of 4 s or more closes with reason 7.
+    // Only Windows reports a connect time (SO_CONNECT_TIME); on Linux it tests nothing.
+    virtual void connectingHook();
 
     // Takes a connected socket, becomes connected (through reset()) and starts its I/O. Throws
     // std::system_error when the I/O cannot start (nothing left running).

@@ -41,4 +41,27 @@ TEST(CloseCauseTest, CompletionStatusGivesTheCloseReason) {
     }
 }
 
+TEST(CloseCauseTest, OnlyASocketStillConnectingFor4SecondsTakesTooLong) {
+    using sc::TransportState;
+    struct Case {
+        const char* name;
+        TransportState state;
+        TransportKind kind;
+        std::uint32_t seconds;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"4 s", TransportState::connecting, TransportKind::socket, 4, true},
+        {"3 s", TransportState::connecting, TransportKind::socket, 3, false},
+        {"not connected: no time", TransportState::connecting, TransportKind::socket, 0xFFFFFFFF,
+         false},
+        {"connected", TransportState::connected, TransportKind::socket, 60, false},
+        {"a pipe", TransportState::connecting, TransportKind::pipe, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sc::gf_connectTookTooLong(c.state, c.kind, c.seconds), c.tooLong);
+    }
+}
+
 } // namespace

@@ -49,6 +49,8 @@ SimConnectTransport::~SimConnectTransport() {
 
 void SimConnectTransport::resetIo() {}
 
+void SimConnectTransport::connectingHook() {}
+
 void SimConnectTransport::writeQueued() {
     ioCv_.notify_all();
 }

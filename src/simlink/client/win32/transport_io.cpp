@@ -9,6 +9,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mswsock.h>
 
 #include "simlink/client/simconnect_globals.h"
 #include "simlink/client/simconnect_transport.h"
@@ -273,6 +275,21 @@ void SimConnectTransport::resetIo() {
         std::printf("CreateEvent failed with %d.\n", static_cast<int>(::GetLastError()));
         std::fflush(stdout);
         io_->closeEvents();
+    }
+}
+
+void SimConnectTransport::connectingHook() {
+    if (state_.load() != TransportState::connecting || kind_ != TransportKind::socket) {
+        return;
+    }
+    DWORD seconds = 0;
+    int length = sizeof seconds;
+    if (::getsockopt(static_cast<SOCKET>(socket_.fd()), SOL_SOCKET, SO_CONNECT_TIME,
+                     reinterpret_cast<char*>(&seconds), &length) != 0) {
+        return;
+    }
+    if (gf_connectTookTooLong(state_.load(), kind_, seconds)) {
+        close(ScCloseReason::connectTimeout, kScStatusLinkTimeout);
     }
 }
 
