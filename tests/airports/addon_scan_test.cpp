@@ -54,6 +54,7 @@ TEST_F(AddonScanTest, TheFolderStepSkipsWhatItCannotScan) {
                   c.messages);
         EXPECT_EQ(sink.linkedIdents(), c.linked);
         if (!c.linked.empty()) {
+            ASSERT_FALSE(sink.lines().empty());
             EXPECT_EQ(sink.lines().front(),
                       "Scanning for addon airports in " + (drive / "addons").string());
         }
