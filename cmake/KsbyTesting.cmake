@@ -61,7 +61,6 @@ function(ksby_windows_blocker source out)
         "support/simstub/|simstub/|the simulator stand-in, on POSIX sockets"
         "support/rtstub/|feed/rtstub/|the web-service stand-in, on POSIX sockets"
         "support/piped_program|starts a program through POSIX pipes"
-        "support/raw_byte_server|the raw byte server, on POSIX sockets"
         "support/e2e/|the end-to-end harness, on X")
     file(STRINGS ${source} includes REGEX "^#include \"")
     get_filename_component(dir ${source} DIRECTORY)
@@ -94,11 +93,18 @@ function(ksby_windows_blocker source out)
 endfunction()
 
 # The tests of one folder: <folder>_tests from *_test.cpp and <folder>_thread_tests
-# (label threads) from *_thread_test.cpp.
+# (label threads) from *_thread_test.cpp. WINDOWS_LEAVE_OUT takes pairs of a source's name and
+# the reason it does not build or run on Windows.
 function(ksby_add_folder_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;WINDOWS_LEAVE_OUT" ${ARGN})
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(WIN32)
+        while(ARG_WINDOWS_LEAVE_OUT)
+            list(POP_FRONT ARG_WINDOWS_LEAVE_OUT name reason)
+            list(REMOVE_ITEM all ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+            file(APPEND ${KSBY_WINDOWS_LEFT_OUT} "${rel}: ${reason}\n")
+        endwhile()
         foreach(source ${all})
             ksby_windows_blocker(${source} reason)
             if(reason)

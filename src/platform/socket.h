@@ -35,13 +35,14 @@ struct SocketResult {
     bool ok() const { return kind == SocketErrorKind::none; }
 };
 
-// Owns one descriptor (a SOCKET on Windows). shutdownBoth() may be called from any thread while
-// another blocks in sendAll or receive on the same socket: it wakes them. close() only when no
-// thread can be in a call on it.
+// Owns one descriptor (a SOCKET on Windows, or a named pipe's HANDLE opened for overlapped I/O:
+// then isPipe()). shutdownBoth() may be called from any thread while another blocks in sendAll
+// or receive on the same socket: it wakes them. close() only when no thread can be in a call on
+// it.
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(std::intptr_t fd) noexcept : fd_(fd) {}
+    explicit Socket(std::intptr_t fd, bool pipe = false) noexcept : fd_(fd), pipe_(pipe) {}
     ~Socket() { close(); }
     Socket(Socket&& other) noexcept;
     Socket& operator=(Socket&& other) noexcept;
@@ -49,6 +50,7 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     bool valid() const noexcept { return fd_ != -1; }
+    bool isPipe() const noexcept { return pipe_; }
     std::intptr_t fd() const noexcept { return fd_; }
 
     // Every byte, blocking; EINTR and partial sends are retried; never raises SIGPIPE.
@@ -66,6 +68,7 @@ private:
     SocketResult failure(int error) const;
 
     std::intptr_t fd_ = -1;
+    bool pipe_ = false;
     std::atomic<bool> shutDown_{false};
 };
 

@@ -11,11 +11,17 @@
 //
 // With accepting = false no thread runs and nothing is accepted: connections wait in the
 // listener's queue (backlog as given), which lets tests fill it. Every wait is bounded.
+//
+// On Windows Endpoint::unixSocket is a named pipe: the path's part below the pipe folder
+// (platform/pipe_path.h) is the pipe's name, "\\.\pipe\<name>". A pipe has no half-close: close()
+// waits until the client has read what was sent, then ends the connection; shutdownRead() ends it
+// at once. Only TCP servers can be made without accepting.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -70,6 +76,10 @@ private:
     void run();
     void wake();
     int connection() const;
+    // One piece on the connection, every byte of it; false when the send fails.
+    bool sendPiece(int connection, const std::uint8_t* data, std::size_t count);
+    // What one receive brought; nothing when the client ended the connection.
+    void recordArrived(std::span<const std::uint8_t> bytes);
 
     Endpoint endpoint_;
     std::filesystem::path path_;
@@ -86,6 +96,9 @@ private:
     bool stop_ = false;
     bool resetRequested_ = false;
     std::vector<int> taken_;
+    // The Windows server's sockets, pipe handles and events; nothing on Linux.
+    struct Native;
+    std::unique_ptr<Native> native_;
     std::thread thread_;
 };
 

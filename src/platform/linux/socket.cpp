@@ -85,20 +85,6 @@ int lf_waitConnected(int fd, std::chrono::milliseconds bound) {
 
 } // namespace
 
-Socket::Socket(Socket&& other) noexcept : fd_(other.fd_), shutDown_(other.shutDown_.load()) {
-    other.fd_ = -1;
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        shutDown_ = other.shutDown_.load();
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 SocketResult Socket::failure(int error) const {
     SocketResult out;
     out.error = error;
@@ -225,7 +211,7 @@ ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
         return lf_failed(lf_kindOfErrno(error), error);
     }
     ConnectResult out;
-    out.socket = Socket(fd);
+    out.socket = Socket(fd, /*pipe=*/true);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         return lf_failed(lf_kindOfErrno(error), error);

@@ -4,8 +4,10 @@
 
 #include "platform/socket.h"
 
+#include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -101,31 +103,88 @@ int lf_waitConnected(SOCKET socket, std::chrono::milliseconds bound) {
     }
 }
 
-} // namespace
-
-Socket::Socket(Socket&& other) noexcept : fd_(other.fd_), shutDown_(other.shutDown_.load()) {
-    other.fd_ = -1;
+HANDLE lf_handle(std::intptr_t fd) {
+    return reinterpret_cast<HANDLE>(fd);
 }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        shutDown_ = other.shutDown_.load();
-        other.fd_ = -1;
+SocketErrorKind lf_kindOfPipeError(DWORD error) {
+    switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return SocketErrorKind::brokenPipe;
+    case ERROR_PIPE_NOT_CONNECTED:
+        return SocketErrorKind::reset;
+    case ERROR_OPERATION_ABORTED:
+        return SocketErrorKind::aborted;
+    case ERROR_PIPE_BUSY:
+        return SocketErrorKind::busy;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return SocketErrorKind::notFound;
+    case ERROR_SEM_TIMEOUT:
+        return SocketErrorKind::timedOut;
+    default:
+        return SocketErrorKind::other;
     }
-    return *this;
 }
+
+// One blocking ReadFile or WriteFile on a pipe opened for overlapped I/O, through an event of
+// its own; bytes or the Win32 error.
+DWORD lf_pipeTransfer(HANDLE pipe, bool write, void* data, DWORD size, DWORD& done) {
+    done = 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (overlapped.hEvent == nullptr) {
+        return ::GetLastError();
+    }
+    const BOOL started = write ? ::WriteFile(pipe, data, size, nullptr, &overlapped)
+                               : ::ReadFile(pipe, data, size, nullptr, &overlapped);
+    DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
+    if (started || error == ERROR_IO_PENDING) {
+        error = ::GetOverlappedResult(pipe, &overlapped, &done, TRUE) ? ERROR_SUCCESS
+                                                                       : ::GetLastError();
+    }
+    // A message longer than the buffer is still data for a byte stream.
+    if (error == ERROR_MORE_DATA) {
+        error = ERROR_SUCCESS;
+    }
+    ::CloseHandle(overlapped.hEvent);
+    return error;
+}
+
+} // namespace
 
 SocketResult Socket::failure(int error) const {
     SocketResult out;
     out.error = error;
-    out.kind = shutDown_ ? SocketErrorKind::shutDown : lf_kindOfError(error);
+    out.kind = shutDown_ ? SocketErrorKind::shutDown
+               : pipe_   ? lf_kindOfPipeError(static_cast<DWORD>(error))
+                         : lf_kindOfError(error);
     return out;
 }
 
 SocketResult Socket::sendAll(std::span<const std::uint8_t> bytes) {
     SocketResult out;
+    if (pipe_) {
+        while (out.bytes < bytes.size()) {
+            const DWORD piece =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - out.bytes, 1u << 30));
+            DWORD done = 0;
+            const DWORD error = lf_pipeTransfer(
+                lf_handle(fd_), true, const_cast<std::uint8_t*>(bytes.data()) + out.bytes, piece,
+                done);
+            out.bytes += done;
+            if (error != ERROR_SUCCESS) {
+                const std::size_t sent = out.bytes;
+                out = failure(static_cast<int>(error));
+                out.bytes = sent;
+                return out;
+            }
+        }
+        return out;
+    }
     while (out.bytes < bytes.size()) {
         // send takes an int: large buffers go in pieces.
         const std::size_t piece = std::min<std::size_t>(bytes.size() - out.bytes, 1u << 30);
@@ -147,6 +206,28 @@ SocketResult Socket::sendAll(std::span<const std::uint8_t> bytes) {
 }
 
 SocketResult Socket::receive(std::span<std::uint8_t> buffer) {
+    if (pipe_) {
+        DWORD done = 0;
+        const DWORD error = lf_pipeTransfer(
+            lf_handle(fd_), false, buffer.data(),
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30)), done);
+        if (error == ERROR_BROKEN_PIPE && !shutDown_) {
+            // The server closed its end: the stream ended as a socket's would.
+            SocketResult out;
+            out.kind = SocketErrorKind::peerClosed;
+            out.error = static_cast<int>(error);
+            return out;
+        }
+        if (error != ERROR_SUCCESS) {
+            return failure(static_cast<int>(error));
+        }
+        SocketResult out;
+        out.bytes = done;
+        if (done == 0 && !buffer.empty()) {
+            out.kind = shutDown_ ? SocketErrorKind::shutDown : SocketErrorKind::peerClosed;
+        }
+        return out;
+    }
     while (true) {
         const int want = static_cast<int>(std::min<std::size_t>(buffer.size(), 1u << 30));
         const int got = ::recv(lf_socket(fd_), reinterpret_cast<char*>(buffer.data()), want, 0);
@@ -167,7 +248,10 @@ SocketResult Socket::receive(std::span<std::uint8_t> buffer) {
 }
 
 void Socket::shutdownBoth() noexcept {
-    if (fd_ != -1) {
+    if (fd_ != -1 && pipe_) {
+        shutDown_ = true;
+        ::CancelIoEx(lf_handle(fd_), nullptr);
+    } else if (fd_ != -1) {
         shutDown_ = true;
         ::shutdown(lf_socket(fd_), SD_BOTH);
         // A blocked receive on Windows does not always end at the shut-down; cancelling the
@@ -177,6 +261,9 @@ void Socket::shutdownBoth() noexcept {
 }
 
 SocketResult Socket::setNoDelay(bool on) {
+    if (pipe_) {
+        return failure(WSAENOTSOCK);
+    }
     const BOOL value = on ? TRUE : FALSE;
     if (::setsockopt(lf_socket(fd_), IPPROTO_TCP, TCP_NODELAY,
                      reinterpret_cast<const char*>(&value), sizeof value) != 0) {
@@ -186,6 +273,9 @@ SocketResult Socket::setNoDelay(bool on) {
 }
 
 bool Socket::noDelay() const {
+    if (pipe_) {
+        return false;
+    }
     BOOL value = FALSE;
     int length = sizeof value;
     if (::getsockopt(lf_socket(fd_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&value),
@@ -197,7 +287,11 @@ bool Socket::noDelay() const {
 
 void Socket::close() noexcept {
     if (fd_ != -1) {
-        ::closesocket(lf_socket(fd_));
+        if (pipe_) {
+            ::CloseHandle(lf_handle(fd_));
+        } else {
+            ::closesocket(lf_socket(fd_));
+        }
         fd_ = -1;
     }
 }
@@ -207,13 +301,21 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     if (const int started = lf_startWinsock(); started != 0) {
         return lf_failed(SocketErrorKind::other, started);
     }
-    addrinfo hints{};
+    std::wstring wideHost;
+    std::wstring widePort;
+    try {
+        wideHost = detail::toWide(win32::Utf8ToUtf16(host));
+        widePort = detail::toWide(win32::Utf8ToUtf16(port));
+    } catch (const win32::Utf8ConversionException& error) {
+        return lf_failed(SocketErrorKind::other, static_cast<int>(error.errorCode()));
+    }
+    ADDRINFOW hints{};
     hints.ai_family = family == AddressFamily::ipv6 ? AF_INET6 : AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    const int resolved =
-        ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+    ADDRINFOW* found = nullptr;
+    const int resolved = ::GetAddrInfoW(host.empty() ? nullptr : wideHost.c_str(),
+                                        widePort.c_str(), &hints, &found);
     if (resolved != 0 || found == nullptr) {
         return lf_failed(SocketErrorKind::notFound, resolved);
     }
@@ -222,7 +324,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
         const int error = ::WSAGetLastError();
-        ::freeaddrinfo(found);
+        ::FreeAddrInfoW(found);
         return lf_failed(lf_kindOfError(error), error);
     }
     ConnectResult out;
@@ -234,7 +336,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
             error = lf_waitConnected(socket, bound);
         }
     }
-    ::freeaddrinfo(found);
+    ::FreeAddrInfoW(found);
     if (error == 0 && !lf_setBlocking(socket, true)) {
         error = ::WSAGetLastError();
     }
@@ -245,9 +347,36 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
 }
 
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
-    (void)server;
-    (void)pipeName;
-    return lf_failed(SocketErrorKind::notFound, ERROR_FILE_NOT_FOUND);
+    std::wstring path;
+    try {
+        path = detail::toWide(win32::Utf8ToUtf16(std::string("\\\\") +
+                                                 std::string(server.empty() ? "." : server) +
+                                                 "\\pipe\\" + std::string(pipeName)));
+    } catch (const win32::Utf8ConversionException& error) {
+        return lf_failed(SocketErrorKind::other, static_cast<int>(error.errorCode()));
+    }
+    constexpr DWORD kBusyWaitMs = 5000;
+    const ULONGLONG deadline = ::GetTickCount64() + kBusyWaitMs;
+    while (true) {
+        // Unshared, and overlapped: the transport completes its I/O on the thread pool.
+        const HANDLE pipe = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) {
+            ConnectResult out;
+            out.socket = Socket(reinterpret_cast<std::intptr_t>(pipe), /*pipe=*/true);
+            return out;
+        }
+        const DWORD error = ::GetLastError();
+        const ULONGLONG now = ::GetTickCount64();
+        if (error != ERROR_PIPE_BUSY || now >= deadline) {
+            return lf_failed(lf_kindOfPipeError(error), static_cast<int>(error));
+        }
+        // Another client took the free instance; the server makes the next one.
+        if (!::WaitNamedPipeW(path.c_str(), static_cast<DWORD>(deadline - now)) &&
+            ::GetLastError() == ERROR_SEM_TIMEOUT) {
+            return lf_failed(SocketErrorKind::busy, ERROR_PIPE_BUSY);
+        }
+    }
 }
 
 } // namespace platform

@@ -41,7 +41,7 @@ enum class ScCloseReason : std::uint32_t {
     outOfMemory = 3,
     zeroByteRead = 4,
     remoteDisconnect = 5,
-    connectTimeout = 7, // never recorded here: the connect-time health test is not built
+    connectTimeout = 7, // Windows only: Linux reports no connect time
     cancelled = 8,
     otherFailure = 9,
 };

@@ -1,10 +1,8 @@
 #include "simlink/client/simconnect_transport.h"
 
-#include "platform/thread_name.h"
 #include "simlink/client/simconnect_globals.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace sc {
@@ -25,8 +23,25 @@ CloseCause gf_closeCauseOfIo(const platform::SocketResult& result) {
     }
 }
 
-SimConnectTransport::~SimConnectTransport() {
-    assert(!reader_.joinable() && !writer_.joinable());
+std::optional<CloseCause> gf_closeCauseOfStatus(std::uint32_t status, TransportKind kind) {
+    switch (status) {
+    case kScOk:
+        return std::nullopt;
+    case kScStatusBufferOverflow:
+        // A pipe message longer than the free space: the rest comes with the next read.
+        if (kind == TransportKind::pipe) {
+            return std::nullopt;
+        }
+        return CloseCause{ScCloseReason::otherFailure, status};
+    case kScStatusCancelled:
+        return CloseCause{ScCloseReason::cancelled, status};
+    case kScStatusRemoteDisconnect:
+    case kScStatusPipeBroken:
+    case kScStatusConnectionReset:
+        return CloseCause{ScCloseReason::remoteDisconnect, status};
+    default:
+        return CloseCause{ScCloseReason::otherFailure, status};
+    }
 }
 
 void SimConnectTransport::reset() {
@@ -37,6 +52,7 @@ void SimConnectTransport::reset() {
     }
     transportId_ = gf_nextTransportId();
     receive_.reset();
+    resetIo();
 }
 
 void SimConnectTransport::close(ScCloseReason reason, ScResult status, int error) {
@@ -57,27 +73,56 @@ void SimConnectTransport::close(ScCloseReason reason, ScResult status, int error
     ioCv_.notify_all();
 }
 
-ConnectionFailure SimConnectTransport::failure() const {
-    std::lock_guard lock(closeMutex_);
-    return {reason_.load(), status_, lastErrno_};
+bool gf_connectTookTooLong(TransportState state, TransportKind kind,
+                           std::uint32_t connectSeconds) {
+    constexpr std::uint32_t kNotConnected = 0xFFFFFFFF;
+    constexpr std::uint32_t kLimitSeconds = 4;
+    return state == TransportState::connecting && kind == TransportKind::socket &&
+           connectSeconds != kNotConnected && connectSeconds >= kLimitSeconds;
 }
 
-void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
-                                 std::uint32_t maxReceiveSize, bool disableNagle) {
+std::shared_ptr<const SendBuffer> SimConnectTransport::nextWrite() {
+    std::lock_guard lock(ioMutex_);
+    while (!sendList_.empty() && sendList_.front()->transportId != transportId_.load()) {
+        sendList_.pop_front();
+    }
+    if (sendList_.empty() || state_.load() == TransportState::closed) {
+        writeInFlight_ = false;
+        ioCv_.notify_all();
+        return nullptr;
+    }
+    writeInFlight_ = true;
+    return sendList_.front();
+}
+
+void SimConnectTransport::adopt(platform::Socket socket, TransportKind kind,
+                                std::uint32_t maxReceiveSize, bool disableNagle) {
     socket_ = std::move(socket);
     kind_ = kind;
     disableNagle_ = disableNagle;
     receive_ = ReceiveBuffer(maxReceiveSize);
-    reset();
-    gf_addLiveTransport();
-    live_ = true;
-    try {
-        reader_ = std::thread(&SimConnectTransport::readerLoop, this);
-        writer_ = std::thread(&SimConnectTransport::writerLoop, this);
-    } catch (...) {
-        release();
-        throw;
+}
+
+void SimConnectTransport::releaseBuffers() {
+    {
+        std::lock_guard lock(ioMutex_);
+        sendList_.clear();
+        writeInFlight_ = false;
     }
+    receive_.reset();
+    if (capture_) {
+        std::lock_guard lock(capture_->mutex);
+        capture_->released = true;
+    }
+    if (live_) {
+        live_ = false;
+        gf_removeLiveTransport();
+    }
+}
+
+ConnectionFailure SimConnectTransport::failure() const {
+    std::lock_guard lock(closeMutex_);
+    return {reason_.load(), status_, lastErrno_};
 }
 
 void SimConnectTransport::attachCapture(std::shared_ptr<CaptureLog> log) {
@@ -98,7 +143,7 @@ bool SimConnectTransport::send(std::shared_ptr<const SendBuffer> buffer) {
         std::lock_guard lock(ioMutex_);
         sendList_.push_back(std::move(buffer));
     }
-    ioCv_.notify_all();
+    writeQueued();
     return true;
 }
 
@@ -107,31 +152,6 @@ void SimConnectTransport::waitSendListEmpty(std::chrono::milliseconds bound) {
     ioCv_.wait_for(lock, bound, [this] {
         return state_.load() == TransportState::closed || (sendList_.empty() && !writeInFlight_);
     });
-}
-
-void SimConnectTransport::release() {
-    close(ScCloseReason::none, kScOk);
-    if (reader_.joinable()) {
-        reader_.join();
-    }
-    if (writer_.joinable()) {
-        writer_.join();
-    }
-    socket_.close();
-    {
-        std::lock_guard lock(ioMutex_);
-        sendList_.clear();
-        writeInFlight_ = false;
-    }
-    receive_.reset();
-    if (capture_) {
-        std::lock_guard lock(capture_->mutex);
-        capture_->released = true;
-    }
-    if (live_) {
-        live_ = false;
-        gf_removeLiveTransport();
-    }
 }
 
 void SimConnectTransport::feedReceived(std::span<const std::uint8_t> bytes) {
@@ -171,40 +191,6 @@ bool SimConnectTransport::takeOutMessages() {
     return state_.load() == TransportState::connected;
 }
 
-void SimConnectTransport::readerLoop() {
-    platform::setThreadName("ksby-sc-io");
-    while (state_.load() != TransportState::closed) {
-        const std::span<std::uint8_t> space = receive_.freeSpace();
-        const platform::SocketResult result = socket_.receive(space);
-        if (!onReadCompleted(result, result.bytes)) {
-            return;
-        }
-    }
-}
-
-void SimConnectTransport::startNextWrite() {
-    while (true) {
-        std::shared_ptr<const SendBuffer> head;
-        {
-            std::lock_guard lock(ioMutex_);
-            while (!sendList_.empty() && sendList_.front()->transportId != transportId_.load()) {
-                sendList_.pop_front();
-            }
-            if (sendList_.empty() || state_.load() == TransportState::closed) {
-                writeInFlight_ = false;
-                ioCv_.notify_all();
-                return;
-            }
-            head = sendList_.front();
-            writeInFlight_ = true;
-        }
-        const platform::SocketResult result = socket_.sendAll(head->bytes);
-        if (!onWriteCompleted(result, result.bytes)) {
-            return;
-        }
-    }
-}
-
 bool SimConnectTransport::onWriteCompleted(const platform::SocketResult& status,
                                            std::size_t bytes) {
     (void)bytes;
@@ -226,21 +212,6 @@ bool SimConnectTransport::onWriteCompleted(const platform::SocketResult& status,
         sendList_.pop_front();
     }
     return true;
-}
-
-void SimConnectTransport::writerLoop() {
-    platform::setThreadName("ksby-sc-io");
-    std::unique_lock lock(ioMutex_);
-    while (true) {
-        ioCv_.wait(
-            lock, [this] { return state_.load() == TransportState::closed || !sendList_.empty(); });
-        if (state_.load() == TransportState::closed) {
-            return;
-        }
-        lock.unlock();
-        startNextWrite();
-        lock.lock();
-    }
 }
 
 } // namespace sc

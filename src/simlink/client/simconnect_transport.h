@@ -1,8 +1,10 @@
 #pragma once
-// The byte stream under a client handle: one socket (TCP, or the Unix socket that stands for a
-// named pipe), a reader thread that frames what arrives, and a writer thread that sends the send
-// list one buffer at a time. A close from any thread only records why and shuts the socket down;
-// the threads are joined and the socket closed by release(), on the owner's thread.
+// The byte stream under a client handle: one socket (TCP, or a named pipe), its reads framed
+// into messages and the send list written one buffer at a time. How the I/O runs is the
+// platform's (transport_io.cpp in linux/ or win32/): on Linux a reader and a writer thread with
+// blocking calls (a Unix socket stands for the pipe); on Windows overlapped I/O completed on the
+// system thread pool. A close from any thread only records why and cancels the I/O; release(), on
+// the owner's thread, waits for the I/O to end and closes the socket or pipe.
 #include "platform/socket.h"
 #include "simlink/client/receive_buffer.h"
 #include "simlink/client/simconnect.h"
@@ -14,8 +16,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace sc {
@@ -38,10 +40,16 @@ enum class TransportState : int { closed = 0, connecting = 1, connected = 2 };
 
 // The close cause of a failed send or receive.
 CloseCause gf_closeCauseOfIo(const platform::SocketResult& result);
+// The close cause of an overlapped read or write that completed with an NTSTATUS; nothing when
+// the status lets the data through (success, or a pipe message longer than the buffer).
+std::optional<CloseCause> gf_closeCauseOfStatus(std::uint32_t status, TransportKind kind);
+// Whether the health test closes the transport with reason 7; connectSeconds as the system
+// reports it (0xFFFFFFFF: not connected).
+bool gf_connectTookTooLong(TransportState state, TransportKind kind, std::uint32_t connectSeconds);
 
 class SimConnectTransport {
 public:
-    SimConnectTransport() = default;
+    SimConnectTransport();
     // release() must have run: the derived object's virtuals are called from the threads.
     virtual ~SimConnectTransport();
     SimConnectTransport(const SimConnectTransport&) = delete;
@@ -54,11 +62,13 @@ public:
     // one wins) and marks the transport failed. Shuts the socket down so the threads end.
     virtual void close(ScCloseReason reason, ScResult status, int error = 0);
     virtual void messageReceived(std::span<const std::uint8_t> message) = 0;
-    // The connect-time health test; nothing to test here.
-    virtual void connectingHook() {}
+    // The connect-time health test, at every reservation and dispatch: a socket still
+    // connecting when the system reports a connect time of 4 s or more closes with reason 7.
+    // Only Windows reports a connect time (SO_CONNECT_TIME); on Linux it tests nothing.
+    virtual void connectingHook();
 
-    // Takes a connected socket, becomes connected (through reset()) and starts the reader and
-    // writer threads. Throws std::system_error when a thread cannot start (nothing left running).
+    // Takes a connected socket, becomes connected (through reset()) and starts its I/O. Throws
+    // std::system_error when the I/O cannot start (nothing left running).
     void attach(platform::Socket socket, TransportKind kind, std::uint32_t maxReceiveSize,
                 bool disableNagle);
     // Connected without a socket or threads: each sent buffer is appended to the log.
@@ -68,8 +78,9 @@ public:
     // Waits until the send list is empty and no write is in flight, the transport closed or the
     // bound passed (real time: it must not depend on an injected sleeper).
     void waitSendListEmpty(std::chrono::milliseconds bound);
-    // Closes without a reason when still open, joins the threads, closes the socket, frees the
-    // buffers. Idempotent; only the owner calls it, never an I/O thread.
+    // Closes without a reason when still open, waits for the I/O to end, closes the socket (and
+    // a pipe's events) once, frees the buffers. Idempotent; only the owner calls it, never an I/O
+    // thread.
     void release();
     // Bytes as if read from the socket (capture transports; the calling thread acts as reader).
     void feedReceived(std::span<const std::uint8_t> bytes);
@@ -94,8 +105,19 @@ protected:
     void startNextWrite();
 
 private:
-    void readerLoop();
-    void writerLoop();
+    // The platform's I/O state and steps (transport_io.cpp).
+    struct Io;
+    friend struct Io;
+    void resetIo();
+    void writeQueued();
+    // The head of the send list to write next, stale buffers dropped; nothing (and no write in
+    // flight) when the list is empty or the transport closed.
+    std::shared_ptr<const SendBuffer> nextWrite();
+    // The start of attach(): the socket and the connection's settings.
+    void adopt(platform::Socket socket, TransportKind kind, std::uint32_t maxReceiveSize,
+               bool disableNagle);
+    // The end of release(), once no I/O runs: the lists, the receive buffer, the live count.
+    void releaseBuffers();
 
     std::atomic<TransportState> state_{TransportState::closed};
     TransportKind kind_ = TransportKind::socket;
@@ -119,8 +141,7 @@ private:
 
     std::atomic<std::uint32_t> transportId_{0};
     bool live_ = false;
-    std::thread reader_;
-    std::thread writer_;
+    std::unique_ptr<Io> io_;
 };
 
 } // namespace sc

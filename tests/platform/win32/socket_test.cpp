@@ -1,6 +1,7 @@
-// TCP on Winsock 2 against a listener of the test's own.
+// TCP on Winsock 2 against a listener of the test's own, and named pipes.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
 
 #include "platform/socket.h"
 
@@ -77,14 +78,55 @@ private:
     std::string port_;
 };
 
-TEST(SocketOnWindows, PipesAreNotFoundSoTheClientGoesOnToTcp) {
-    for (const char* server : {".", "", "simhost"}) {
-        SCOPED_TRACE(server);
-        const platform::ConnectResult result = platform::connectPipe(server, "SimConnect");
+TEST(SocketOnWindows, PipesNobodyServesAreNotFoundSoTheClientGoesOnToTcp) {
+    struct Case {
+        const char* server;
+        // Windows says ERROR_BAD_NETPATH (53) for an unknown server, Wine ERROR_PATH_NOT_FOUND
+        // (3): only the kind is checked there.
+        int error;
+    };
+    const Case cases[] = {{".", 2}, {"", 2}, {"simhost", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        const platform::ConnectResult result =
+            platform::connectPipe(c.server, "KSBY_P3D-tests\\nobody");
         EXPECT_EQ(result.result.kind, SocketErrorKind::notFound);
-        EXPECT_EQ(result.result.error, 2);
+        if (c.error != 0) {
+            EXPECT_EQ(result.result.error, c.error);
+        }
         EXPECT_FALSE(result.socket.valid());
     }
+}
+
+// The pipe is opened unshared and overlapped; the socket interface still reads and writes it.
+TEST(SocketOnWindows, ServedPipeConnectsAndCarriesBytesBothWays) {
+    const wchar_t* name = L"\\\\.\\pipe\\KSBY_P3D-tests\\served";
+    const HANDLE server = ::CreateNamedPipeW(
+        name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+        0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    platform::ConnectResult client = platform::connectPipe(".", "KSBY_P3D-tests\\served");
+    ASSERT_TRUE(client.result.ok()) << client.result.error;
+    EXPECT_TRUE(client.socket.isPipe());
+    EXPECT_FALSE(client.socket.noDelay());
+    EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
+
+    EXPECT_TRUE(client.socket.sendAll(lf_bytes("hello")).ok());
+    char got[16] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(::ReadFile(server, got, sizeof got, &count, nullptr));
+    EXPECT_EQ(std::string(got, count), "hello");
+    ASSERT_TRUE(::WriteFile(server, "back", 4, &count, nullptr));
+    std::vector<std::uint8_t> buffer(16);
+    const platform::SocketResult received = client.socket.receive(buffer);
+    ASSERT_TRUE(received.ok());
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + received.bytes), "back");
+
+    // The server leaving ends the stream as a socket's end would.
+    ::CloseHandle(server);
+    EXPECT_EQ(client.socket.receive(buffer).kind, SocketErrorKind::peerClosed);
+    client.socket.close();
+    EXPECT_FALSE(client.socket.valid());
 }
 
 TEST(SocketOnWindows, ConnectsSendsReceivesAndReportsTheEnds) {

@@ -8,12 +8,14 @@
 #include "simlink/client/simconnect_handle.h"
 #include "support/file_bytes.h"
 #include "support/manual_clock.h"
+#include "support/open_handles.h"
 #include "support/raw_byte_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -27,6 +29,26 @@ using sctest::Bytes;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kBound(10000);
+
+// How a connection ends where the two platforms differ. A pipe has no end of stream on Windows:
+// the server closing it, or refusing data, is a broken pipe seen by the client's posted read.
+struct PipeEnding {
+    ScCloseReason reason;
+    ScResult status;
+    int error;
+    bool seenByRead; // the client learns of it before it sends
+};
+#ifdef _WIN32
+constexpr int kErrorBrokenPipe = 109; // ERROR_BROKEN_PIPE
+constexpr PipeEnding kPipePeerClosed{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                     kErrorBrokenPipe, true};
+constexpr PipeEnding kPipeRefusesData{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                      kErrorBrokenPipe, true};
+#else
+constexpr PipeEnding kPipePeerClosed{ScCloseReason::zeroByteRead, kScStatusLinkFailed, 0, true};
+constexpr PipeEnding kPipeRefusesData{ScCloseReason::remoteDisconnect, kScStatusPipeBroken,
+                                      EPIPE, false};
+#endif
 
 // The Open packet of "KSBY" under send id 1, from the published offsets.
 Bytes lf_openPacket() {
@@ -210,8 +232,8 @@ TEST_F(TransportTest, PeerCloseAndResetEndTheConnection) {
     const Case cases[] = {
         {"peer closed, IPv4", RawByteServer::Endpoint::ipv4, false, ScCloseReason::zeroByteRead,
          kScStatusLinkFailed},
-        {"peer closed, pipe", RawByteServer::Endpoint::unixSocket, false,
-         ScCloseReason::zeroByteRead, kScStatusLinkFailed},
+        {"peer closed, pipe", RawByteServer::Endpoint::unixSocket, false, kPipePeerClosed.reason,
+         kPipePeerClosed.status},
         {"reset", RawByteServer::Endpoint::ipv4, true, ScCloseReason::remoteDisconnect,
          kScStatusConnectionReset},
     };
@@ -254,13 +276,60 @@ TEST_F(TransportTest, PeerCloseAndResetEndTheConnection) {
 TEST_F(TransportTest, BrokenPipeOnWrite) {
     auto server = serve(RawByteServer::Endpoint::unixSocket);
     server->shutdownRead();
-    EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kScOk);
-    ASSERT_TRUE(event_.wait(kBound));
+    if (kPipeRefusesData.seenByRead) {
+        ASSERT_TRUE(event_.wait(kBound));
+        EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kPipeRefusesData.status);
+    } else {
+        EXPECT_EQ(SimConnect_AIRemoveObject(handle_, 1, 1), kScOk);
+        ASSERT_TRUE(event_.wait(kBound));
+    }
     Dispatched got;
-    EXPECT_EQ(SimConnect_CallDispatch(handle_, lf_collect, &got), kScStatusPipeBroken);
+    EXPECT_EQ(SimConnect_CallDispatch(handle_, lf_collect, &got), kPipeRefusesData.status);
     const sc::ConnectionFailure failure = sc::connectionFailure(handle_);
-    EXPECT_EQ(failure.reason, ScCloseReason::remoteDisconnect);
-    EXPECT_EQ(failure.lastErrno, EPIPE);
+    EXPECT_EQ(failure.reason, kPipeRefusesData.reason);
+    EXPECT_EQ(failure.lastErrno, kPipeRefusesData.error);
+}
+
+// Every way a connection ends gives back what it held: the socket, or the pipe and its two
+// events, each closed once.
+TEST_F(TransportTest, NoHandleLeftOpenByAnyClosePath) {
+    enum class Ending { ownClose, peerClosed, framingFault };
+    const auto connectAndEnd = [&](RawByteServer::Endpoint endpoint, Ending ending) {
+        auto server = serve(endpoint);
+        if (ending != Ending::ownClose) {
+            if (ending == Ending::peerClosed) {
+                server->close();
+            } else {
+                ASSERT_TRUE(server->send(Bytes{2, 0, 0, 0}));
+            }
+            Dispatched got;
+            ScResult result = kScOk;
+            while (result == kScOk) {
+                ASSERT_TRUE(event_.wait(kBound));
+                result = dispatchUntil(got, 1000);
+            }
+        }
+        EXPECT_EQ(SimConnect_Close(handle_), kScOk);
+        handle_ = nullptr;
+    };
+    const auto everyEnding = [&] {
+        for (const RawByteServer::Endpoint endpoint : lf_endpoints()) {
+            for (const Ending ending :
+                 {Ending::ownClose, Ending::peerClosed, Ending::framingFault}) {
+                SCOPED_TRACE(std::string(lf_name(endpoint)) + ", ending " +
+                             std::to_string(static_cast<int>(ending)));
+                connectAndEnd(endpoint, ending);
+            }
+        }
+    };
+    // The first round starts what stays for good (Winsock, the system thread pool's workers);
+    // a handle left by a close shows in the second.
+    everyEnding();
+    const std::size_t before = ksb::test::openHandleCount();
+    ASSERT_GT(before, 0u);
+    everyEnding();
+    everyEnding();
+    EXPECT_EQ(ksb::test::openHandleCount(), before);
 }
 
 TEST_F(TransportTest, FramingFaultClosesWithItsReason) {

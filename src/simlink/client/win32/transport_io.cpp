@@ -1,0 +1,362 @@
+// The transport's I/O on Windows: one overlapped read and at most one overlapped write posted at
+// a time, completed on the system thread pool. Each posted operation holds a reference; the
+// owner holds one more, and release() waits until only its own is left before the handle, the
+// pipe's events and the buffers go.
+// winsock2.h before windows.h, which would otherwise bring the old winsock.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <mswsock.h>
+
+#include "simlink/client/simconnect_globals.h"
+#include "simlink/client/simconnect_transport.h"
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+namespace sc {
+
+namespace {
+
+// Cancelled I/O completes at once; this only bounds a system that never completes it.
+constexpr std::chrono::milliseconds kIoDrainBound(10000);
+constexpr std::chrono::milliseconds kIoDrainStep(50);
+
+// The NTSTATUS of an operation that failed before it was posted, for the same mapping as a
+// completion's.
+std::uint32_t lf_statusOfError(DWORD error) {
+    switch (error) {
+    case ERROR_MORE_DATA:
+        return kScStatusBufferOverflow;
+    case ERROR_OPERATION_ABORTED:
+        return kScStatusCancelled;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return kScStatusPipeBroken;
+    case WSAECONNRESET:
+        return kScStatusConnectionReset;
+    case WSAECONNABORTED:
+    case WSAESHUTDOWN:
+    case ERROR_NETNAME_DELETED:
+        return kScStatusRemoteDisconnect;
+    default:
+        return kScStatusUnsuccessful;
+    }
+}
+
+} // namespace
+
+struct SimConnectTransport::Io {
+    PTP_IO pool = nullptr;
+    // A pipe's manual-reset events of the read and the write.
+    HANDLE readEvent = nullptr;
+    HANDLE writeEvent = nullptr;
+    OVERLAPPED readRecord{};
+    OVERLAPPED writeRecord{};
+    // The buffer being written and how much of it has gone.
+    std::shared_ptr<const SendBuffer> writing;
+    std::size_t written = 0;
+
+    std::mutex refMutex;
+    std::condition_variable refCv;
+    int refs = 0;
+
+    void addRef() {
+        std::lock_guard lock(refMutex);
+        ++refs;
+    }
+    // Nothing of the transport may be touched after this: the owner may be freeing it.
+    void dropRef() {
+        std::lock_guard lock(refMutex);
+        --refs;
+        refCv.notify_all();
+    }
+
+    void closeEvents() {
+        for (HANDLE* event : {&readEvent, &writeEvent}) {
+            if (*event != nullptr) {
+                ::CloseHandle(*event);
+                *event = nullptr;
+            }
+        }
+    }
+
+    // Waits until only the owner's reference is left, cancelling the handle's I/O again at each
+    // step: a completion may post once more before it sees the close. False when the bound
+    // passed.
+    bool drain(HANDLE handle) {
+        std::unique_lock lock(refMutex);
+        for (std::chrono::milliseconds waited{0}; refs > 1 && waited < kIoDrainBound;
+             waited += kIoDrainStep) {
+            if (handle != nullptr) {
+                lock.unlock();
+                ::CancelIoEx(handle, nullptr);
+                lock.lock();
+            }
+            refCv.wait_for(lock, kIoDrainStep, [this] { return refs <= 1; });
+        }
+        return refs <= 1;
+    }
+
+    static HANDLE handleOf(const SimConnectTransport& transport) {
+        return reinterpret_cast<HANDLE>(transport.socket_.fd());
+    }
+
+    static void postRead(SimConnectTransport& transport);
+    static void postWrite(SimConnectTransport& transport);
+    static void readDone(SimConnectTransport& transport, std::uint32_t status, DWORD error,
+                         std::size_t bytes);
+    static void writeDone(SimConnectTransport& transport, std::uint32_t status, DWORD error,
+                          std::size_t bytes);
+    static void CALLBACK completed(PTP_CALLBACK_INSTANCE instance, void* context,
+                                   void* overlapped, ULONG result, ULONG_PTR bytes, PTP_IO pool);
+};
+
+void SimConnectTransport::Io::postRead(SimConnectTransport& transport) {
+    Io& io = *transport.io_;
+    const std::span<std::uint8_t> space = transport.receive_.freeSpace();
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));
+    io.addRef();
+    io.readRecord = OVERLAPPED{};
+    io.readRecord.hEvent = io.readEvent;
+    ::StartThreadpoolIo(io.pool);
+    DWORD error = ERROR_SUCCESS;
+    if (transport.kind_ == TransportKind::pipe) {
+        if (!::ReadFile(handleOf(transport), space.data(), size, nullptr, &io.readRecord)) {
+            error = ::GetLastError();
+        }
+    } else {
+        WSABUF buffer{static_cast<ULONG>(size), reinterpret_cast<char*>(space.data())};
+        DWORD flags = 0;
+        if (::WSARecv(static_cast<SOCKET>(transport.socket_.fd()), &buffer, 1, nullptr, &flags,
+                      &io.readRecord, nullptr) != 0) {
+            error = static_cast<DWORD>(::WSAGetLastError());
+        }
+    }
+    if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING ||
+        (error == ERROR_MORE_DATA && transport.kind_ == TransportKind::pipe)) {
+        // The completion comes through the pool, also for a read done at once.
+        return;
+    }
+    ::CancelThreadpoolIo(io.pool);
+    // Not left silent: a transport that no longer reads is closed with the cause.
+    if (const std::optional<CloseCause> cause =
+            gf_closeCauseOfStatus(lf_statusOfError(error), transport.kind_)) {
+        transport.close(cause->reason, cause->status, static_cast<int>(error));
+    }
+    io.dropRef();
+}
+
+void SimConnectTransport::Io::postWrite(SimConnectTransport& transport) {
+    Io& io = *transport.io_;
+    const std::vector<std::uint8_t>& bytes = io.writing->bytes;
+    const DWORD size =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size() - io.written, 1u << 30));
+    std::uint8_t* const data = const_cast<std::uint8_t*>(bytes.data()) + io.written;
+    io.addRef();
+    io.writeRecord = OVERLAPPED{};
+    io.writeRecord.hEvent = io.writeEvent;
+    ::StartThreadpoolIo(io.pool);
+    DWORD error = ERROR_SUCCESS;
+    if (transport.kind_ == TransportKind::pipe) {
+        if (!::WriteFile(handleOf(transport), data, size, nullptr, &io.writeRecord)) {
+            error = ::GetLastError();
+        }
+    } else {
+        WSABUF buffer{static_cast<ULONG>(size), reinterpret_cast<char*>(data)};
+        if (::WSASend(static_cast<SOCKET>(transport.socket_.fd()), &buffer, 1, nullptr, 0,
+                      &io.writeRecord, nullptr) != 0) {
+            error = static_cast<DWORD>(::WSAGetLastError());
+        }
+    }
+    if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING) {
+        return;
+    }
+    ::CancelThreadpoolIo(io.pool);
+    const std::optional<CloseCause> cause =
+        gf_closeCauseOfStatus(lf_statusOfError(error), transport.kind_);
+    transport.close(cause ? cause->reason : ScCloseReason::otherFailure,
+                    cause ? cause->status : kScStatusUnsuccessful, static_cast<int>(error));
+    {
+        std::lock_guard lock(transport.ioMutex_);
+        io.writing.reset();
+        transport.writeInFlight_ = false;
+        transport.ioCv_.notify_all();
+    }
+    io.dropRef();
+}
+
+void SimConnectTransport::Io::readDone(SimConnectTransport& transport, std::uint32_t status,
+                                       DWORD error, std::size_t bytes) {
+    if (transport.state_.load() == TransportState::closed) {
+        return;
+    }
+    if (const std::optional<CloseCause> cause = gf_closeCauseOfStatus(status, transport.kind_)) {
+        transport.close(cause->reason, cause->status, static_cast<int>(error));
+        return;
+    }
+    const platform::SocketResult result{
+        bytes == 0 ? platform::SocketErrorKind::peerClosed : platform::SocketErrorKind::none, 0,
+        bytes};
+    if (transport.onReadCompleted(result, bytes)) {
+        postRead(transport);
+    }
+}
+
+void SimConnectTransport::Io::writeDone(SimConnectTransport& transport, std::uint32_t status,
+                                        DWORD error, std::size_t bytes) {
+    Io& io = *transport.io_;
+    std::optional<CloseCause> cause = gf_closeCauseOfStatus(status, transport.kind_);
+    // A buffer overflow means nothing for a write: only a read can be cut short.
+    if (!cause && status != kScOk) {
+        cause = CloseCause{ScCloseReason::otherFailure, status};
+    }
+    if (cause && transport.state_.load() != TransportState::closed) {
+        transport.close(cause->reason, cause->status, static_cast<int>(error));
+    }
+    if (!cause && transport.state_.load() != TransportState::closed) {
+        io.written += bytes;
+        if (io.written < io.writing->bytes.size()) {
+            postWrite(transport);
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(transport.ioMutex_);
+        io.writing.reset();
+        io.written = 0;
+    }
+    if (transport.onWriteCompleted(platform::SocketResult{}, bytes)) {
+        transport.startNextWrite();
+    }
+}
+
+void CALLBACK SimConnectTransport::Io::completed(PTP_CALLBACK_INSTANCE, void* context,
+                                                 void* overlapped, ULONG result, ULONG_PTR bytes,
+                                                 PTP_IO) {
+    auto& transport = *static_cast<SimConnectTransport*>(context);
+    Io& io = *transport.io_;
+    auto* record = static_cast<OVERLAPPED*>(overlapped);
+    // The record's status is the NTSTATUS the mapping speaks of; result its Win32 error.
+    const auto status = static_cast<std::uint32_t>(record->Internal);
+    if (record == &io.readRecord) {
+        readDone(transport, status, result, static_cast<std::size_t>(bytes));
+    } else {
+        writeDone(transport, status, result, static_cast<std::size_t>(bytes));
+    }
+    io.dropRef();
+}
+
+SimConnectTransport::SimConnectTransport() = default;
+
+SimConnectTransport::~SimConnectTransport() {
+    assert(!io_ || io_->pool == nullptr);
+}
+
+void SimConnectTransport::resetIo() {
+    if (!io_ || kind_ != TransportKind::pipe) {
+        return;
+    }
+    io_->closeEvents();
+    io_->readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (io_->readEvent != nullptr) {
+        io_->writeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    if (io_->writeEvent == nullptr) {
+        std::printf("CreateEvent failed with %d.\n", static_cast<int>(::GetLastError()));
+        std::fflush(stdout);
+        io_->closeEvents();
+    }
+}
+
+void SimConnectTransport::connectingHook() {
+    if (state_.load() != TransportState::connecting || kind_ != TransportKind::socket) {
+        return;
+    }
+    DWORD seconds = 0;
+    int length = sizeof seconds;
+    if (::getsockopt(static_cast<SOCKET>(socket_.fd()), SOL_SOCKET, SO_CONNECT_TIME,
+                     reinterpret_cast<char*>(&seconds), &length) != 0) {
+        return;
+    }
+    if (gf_connectTookTooLong(state_.load(), kind_, seconds)) {
+        close(ScCloseReason::connectTimeout, kScStatusLinkTimeout);
+    }
+}
+
+void SimConnectTransport::writeQueued() {
+    {
+        std::lock_guard lock(ioMutex_);
+        if (writeInFlight_) {
+            return;
+        }
+        writeInFlight_ = true;
+    }
+    startNextWrite();
+}
+
+void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
+                                 std::uint32_t maxReceiveSize, bool disableNagle) {
+    adopt(std::move(socket), kind, maxReceiveSize, disableNagle);
+    io_ = std::make_unique<Io>();
+    io_->refs = 1;
+    io_->pool = ::CreateThreadpoolIo(Io::handleOf(*this), &Io::completed, this, nullptr);
+    if (io_->pool == nullptr) {
+        const DWORD error = ::GetLastError();
+        release();
+        throw std::system_error(static_cast<int>(error), std::system_category(),
+                                "CreateThreadpoolIo");
+    }
+    reset();
+    if (kind_ == TransportKind::pipe && io_->writeEvent == nullptr) {
+        release();
+        throw std::system_error(ERROR_NOT_ENOUGH_MEMORY, std::system_category(), "CreateEvent");
+    }
+    gf_addLiveTransport();
+    live_ = true;
+    Io::postRead(*this);
+}
+
+void SimConnectTransport::release() {
+    close(ScCloseReason::none, kScOk);
+    if (io_ && io_->pool != nullptr) {
+        if (!io_->drain(Io::handleOf(*this))) {
+            // Closing the handle ends whatever the system still holds on it.
+            socket_.close();
+            io_->drain(nullptr);
+        }
+        ::WaitForThreadpoolIoCallbacks(io_->pool, FALSE);
+        ::CloseThreadpoolIo(io_->pool);
+        io_->pool = nullptr;
+    }
+    socket_.close();
+    if (io_) {
+        io_->closeEvents();
+        io_->writing.reset();
+    }
+    releaseBuffers();
+}
+
+void SimConnectTransport::startNextWrite() {
+    const std::shared_ptr<const SendBuffer> head = nextWrite();
+    if (!head) {
+        return;
+    }
+    {
+        std::lock_guard lock(ioMutex_);
+        io_->writing = head;
+        io_->written = 0;
+    }
+    Io::postWrite(*this);
+}
+
+} // namespace sc
