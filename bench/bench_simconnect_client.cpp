@@ -89,8 +89,8 @@ void BM_TakeOutAndRead10000ByType(benchmark::State& state) {
             const auto [id, a, b, c, d, e, f] =
                 data.data.fixed<std::int64_t, double, double, double, double, double, double>();
             const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
-            const std::uint64_t mix = (static_cast<std::uint64_t>(id) ^ data.objectId) +
-                                      bits(a) + bits(b) + bits(c) + bits(d) + bits(e) + bits(f);
+            const std::uint64_t mix = (static_cast<std::uint64_t>(id) ^ data.objectId) + bits(a) +
+                                      bits(b) + bits(c) + bits(d) + bits(e) + bits(f);
             checksum ^= mix;
             ++count;
         };

@@ -79,8 +79,8 @@ public:
     // them all, then plain loads. Data too short for them is read datum by datum, so that it
     // fails with the error of the first datum that does not fit.
     template <class... Datum> std::tuple<Datum...> fixed() {
-        static_assert(((std::is_same_v<Datum, std::int64_t> || std::is_same_v<Datum, double>) &&
-                       ...));
+        static_assert(
+            ((std::is_same_v<Datum, std::int64_t> || std::is_same_v<Datum, double>)&&...));
         constexpr std::size_t width = 8 * sizeof...(Datum);
         if (cursor_.remaining() < width) {
             // Braced initialisation reads in order.

@@ -315,8 +315,7 @@ TEST(MessageReaderTest, DatumsReadTogetherFailAsReadOneByOne) {
                 single.data.int64();
                 single.data.float64();
             });
-            EXPECT_EQ(lf_readError([&] { together.data.fixed<std::int64_t, double>(); }),
-                      oneByOne);
+            EXPECT_EQ(lf_readError([&] { together.data.fixed<std::int64_t, double>(); }), oneByOne);
             EXPECT_NE(oneByOne, "no error");
             continue;
         }
