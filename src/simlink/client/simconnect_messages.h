@@ -79,8 +79,7 @@ public:
     // them all, then plain loads. Data too short for them is read datum by datum, so that it
     // fails with the error of the first datum that does not fit.
     template <class... Datum> std::tuple<Datum...> fixed() {
-        static_assert(
-            ((std::is_same_v<Datum, std::int64_t> || std::is_same_v<Datum, double>)&&...));
+        static_assert((kEightBytes<Datum> && ...), "int64 and float64 datums only");
         constexpr std::size_t width = 8 * sizeof...(Datum);
         if (cursor_.remaining() < width) {
             // Braced initialisation reads in order.
@@ -98,6 +97,10 @@ public:
     bool atEnd() const { return cursor_.atEnd(); }
 
 private:
+    template <class Datum>
+    static constexpr bool kEightBytes =
+        std::is_same_v<Datum, std::int64_t> || std::is_same_v<Datum, double>;
+
     template <class... Datum, std::size_t... I>
     static std::tuple<Datum...> loads(const std::uint8_t* bytes, std::index_sequence<I...>) {
         return std::tuple<Datum...>{load<Datum>(bytes + 8 * I)...};
