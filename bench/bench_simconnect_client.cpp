@@ -86,10 +86,11 @@ void BM_TakeOutAndRead10000ByType(benchmark::State& state) {
         std::size_t count = 0;
         const auto sink = [&](std::span<const std::uint8_t> message) {
             sc::RecvObjectData data = sc::readObjectData(message);
-            std::uint64_t mix = static_cast<std::uint64_t>(data.data.int64()) ^ data.objectId;
-            for (int d = 0; d < 6; ++d) {
-                mix += std::bit_cast<std::uint64_t>(data.data.float64());
-            }
+            const auto [id, a, b, c, d, e, f] =
+                data.data.fixed<std::int64_t, double, double, double, double, double, double>();
+            const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+            const std::uint64_t mix = (static_cast<std::uint64_t>(id) ^ data.objectId) + bits(a) +
+                                      bits(b) + bits(c) + bits(d) + bits(e) + bits(f);
             checksum ^= mix;
             ++count;
         };

@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -126,6 +128,18 @@ std::uint32_t StandNameUses::take(std::uint32_t nameCode, std::uint32_t number) 
             return uses;
         }
     }
+}
+
+void StandNameUses::clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    used_ = 0;
+}
+
+void BglDecodingState::clear() {
+    nameUses.clear();
+    helipads.clear();
+    helipadNumber = 1;
+    relettered = false;
 }
 
 void StandNameUses::grow() {
@@ -278,15 +292,16 @@ void lf_decodeTaxiwayParking(ksb::ByteCursor parkingRecord, ScannedAirport& airp
 void lf_makeParkingNamesUnique(ScannedAirport& airport) {
     std::vector<ParkPosition>& stands = airport.stands;
     // A lettered name is its base and one letter, while every other stand name ends in a
-    // digit: a group is the stand holding the base and the stands lettered from it.
-    std::vector<std::string> bases;
+    // digit: a group is the stand holding the base and the stands lettered from it. Groups are
+    // renamed each on its own, so their numbers need no order; a base is a view into a stand's
+    // name, unchanged until its own group is renamed.
+    std::unordered_map<std::string_view, std::size_t> groups;
     for (const ParkPosition& stand : stands) {
         if (stand.relettered) {
-            bases.push_back(stand.name.substr(0, stand.name.size() - 1));
+            groups.try_emplace(std::string_view(stand.name).substr(0, stand.name.size() - 1),
+                               groups.size());
         }
     }
-    std::sort(bases.begin(), bases.end());
-    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
     // (group, stand index), sorted: each group's stands in stand order.
     std::vector<std::pair<std::size_t, std::size_t>> members;
     for (std::size_t i = 0; i < stands.size(); ++i) {
@@ -294,9 +309,9 @@ void lf_makeParkingNamesUnique(ScannedAirport& airport) {
         if (stands[i].relettered) {
             base.remove_suffix(1);
         }
-        const auto found = std::lower_bound(bases.begin(), bases.end(), base);
-        if (found != bases.end() && *found == base) {
-            members.emplace_back(static_cast<std::size_t>(found - bases.begin()), i);
+        const auto found = groups.find(base);
+        if (found != groups.end()) {
+            members.emplace_back(found->second, i);
         }
     }
     std::sort(members.begin(), members.end());
@@ -306,7 +321,10 @@ void lf_makeParkingNamesUnique(ScannedAirport& airport) {
         std::stable_sort(first, last, [&](const auto& a, const auto& b) {
             return stands[a.second].radius > stands[b.second].radius;
         });
-        const std::string& base = bases[first->first];
+        std::string base = stands[first->second].name;
+        if (stands[first->second].relettered) {
+            base.pop_back();
+        }
         for (auto member = first; member != last; ++member) {
             ParkPosition& stand = stands[member->second];
             const auto rank = static_cast<std::size_t>(member - first);
@@ -320,9 +338,18 @@ void lf_makeParkingNamesUnique(ScannedAirport& airport) {
 void lf_decodeAirportRecord(ksb::ByteCursor& file, std::size_t recordOffset, bool laterForm,
                             std::uint64_t recordSize, std::string ident, std::string_view bglPath,
                             ksb::AirportScanSink& sink) {
-    ScannedAirport airport;
+    // The thread's own airport and decoding state, cleared for each record: a scan decodes
+    // thousands of airports, and fresh ones cost a stand vector and a name table each.
+    thread_local ScannedAirport airport;
+    thread_local BglDecodingState state;
+    {
+        std::vector<ParkPosition> stands = std::move(airport.stands);
+        stands.clear();
+        airport = ScannedAirport{};
+        airport.stands = std::move(stands);
+    }
     airport.ident = std::move(ident);
-    BglDecodingState state;
+    state.clear();
     int archivedStands = 0;
     const bool linked = sink.linkArchivedAirport(airport, archivedStands, bglPath);
 

@@ -24,6 +24,8 @@ class StandNameUses {
 public:
     // The uses before this one; counts it unless all seven were taken.
     std::uint32_t take(std::uint32_t nameCode, std::uint32_t number);
+    // No name used, the table's room kept.
+    void clear();
 
 private:
     void grow();
@@ -32,12 +34,15 @@ private:
     std::size_t used_ = 0;
 };
 
-// What one airport record's decoding has seen so far; fresh for every record.
+// What one airport record's decoding has seen so far; cleared for every record.
 struct BglDecodingState {
     StandNameUses nameUses;
     std::vector<Position> helipads;
     std::int32_t helipadNumber = 1;
     bool relettered = false; // some stand name got a letter
+
+    // As new, the room of the name table and the helipad list kept.
+    void clear();
 };
 
 // Exactly ".BGL" or ".bgl".

@@ -48,10 +48,15 @@ using StandSearchMap = std::unordered_map<std::uint32_t, StandSearchEntry, ksb::
 
 // An empty tracking map as every stand starts with: room for 8 keys (the library may round the
 // bucket count up), maximum load factor 1.0.
+// Copied from one made once: a scan makes two for each of its million stands, and sizing a map
+// afresh costs a search of the prime table.
 inline StandSearchMap gf_newStandSearchMap() {
-    StandSearchMap map(8);
-    map.max_load_factor(1.0f);
-    return map;
+    static const StandSearchMap empty = [] {
+        StandSearchMap map(8);
+        map.max_load_factor(1.0f);
+        return map;
+    }();
+    return empty;
 }
 
 // One stand.

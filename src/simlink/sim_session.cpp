@@ -35,6 +35,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -558,8 +559,7 @@ void lf_onUserState(std::uint32_t objectId, const UserAircraftState& answer) {
 void lf_onSimObjectData(sc::RecvObjectData data) {
     switch (data.requestId) {
     case simid::kRequestStaticCg: {
-        const double cg = data.data.float64();
-        const double pitch = data.data.float64();
+        const auto [cg, pitch] = data.data.fixed<double, double>();
         lf_post(data.objectId, 0, SimInboundKind::restingAttitude, cg, pitch);
         return;
     }
@@ -574,18 +574,11 @@ void lf_onSimObjectData(sc::RecvObjectData data) {
         return;
     case simid::kRequestUserState: {
         UserAircraftState state;
-        state.latitude = data.data.float64();
-        state.longitude = data.data.float64();
-        state.pitch = data.data.float64();
-        state.bank = data.data.float64();
-        state.trueHeading = data.data.float64();
-        state.altitude = data.data.float64();
-        state.altitudeAboveGround = data.data.float64();
-        state.groundVelocity = data.data.float64();
-        state.zuluTime = data.data.int64();
-        state.zuluDayOfYear = data.data.int64();
-        state.zuluYear = data.data.int64();
-        state.lightStates = data.data.int64();
+        std::tie(state.latitude, state.longitude, state.pitch, state.bank, state.trueHeading,
+                 state.altitude, state.altitudeAboveGround, state.groundVelocity, state.zuluTime,
+                 state.zuluDayOfYear, state.zuluYear, state.lightStates) =
+            data.data.fixed<double, double, double, double, double, double, double, double,
+                            std::int64_t, std::int64_t, std::int64_t, std::int64_t>();
         lf_onUserState(data.objectId, state);
         return;
     }
@@ -598,9 +591,7 @@ void lf_onSimObjectDataByType(sc::RecvObjectData data) {
     if (data.requestId != simid::kRequestNearUser || data.objectId <= userObjectId.load()) {
         return;
     }
-    const double agl = data.data.float64();
-    const double groundAltitude = data.data.float64();
-    const std::int64_t onGround = data.data.int64();
+    const auto [agl, groundAltitude, onGround] = data.data.fixed<double, double, std::int64_t>();
     const std::string atcId(data.data.string32());
     auto& justAdded = gf_session().justAddedObjects;
     for (std::size_t i = 0; i < justAdded.size(); ++i) {

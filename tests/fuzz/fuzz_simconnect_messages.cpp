@@ -51,6 +51,11 @@ Outcome lf_feed(std::span<const std::uint8_t> stream, std::uint8_t seed) {
 }
 
 void lf_readDatums(sc::DatumCursor data, std::uint32_t pattern) {
+    // The top bit reads three datums together first, as the session's readers do.
+    if ((pattern >> 31) != 0) {
+        data.fixed<std::int64_t, double, double>();
+        lf_check(data.position() == 24);
+    }
     for (std::uint32_t i = 0; !data.atEnd(); ++i) {
         const std::size_t before = data.position();
         switch ((pattern >> (2 * (i % 16))) & 3) {

@@ -37,20 +37,22 @@ public:
     // fault gives its close cause; a sink that throws std::bad_alloc counts as out of memory.
     // A template, so that the per-message path inlines into the reader.
     template <class Sink> std::optional<CloseCause> takeOut(Sink&& sink) {
-        // Positions in locals: a sink that may alias them would reload them for every message.
+        // Positions and the skip flag in locals: a sink that may alias them would reload them
+        // for every message.
         const std::uint8_t* const data = buffer_.data();
         const std::size_t write = write_;
         std::size_t read = read_;
+        bool skipping = skippingZeros_;
         std::optional<CloseCause> fault;
         while (true) {
-            if (skippingZeros_) {
+            if (skipping) {
                 while (read < write && data[read] == 0) {
                     ++read;
                 }
                 if (read == write) {
                     break;
                 }
-                skippingZeros_ = false;
+                skipping = false;
             }
             const std::size_t unread = write - read;
             if (unread < 4) {
@@ -66,7 +68,7 @@ public:
                 break;
             }
             if (size == 0) {
-                skippingZeros_ = true;
+                skipping = true;
                 continue;
             }
             if (size < 4) {
@@ -85,6 +87,7 @@ public:
             read += size;
         }
         read_ = read;
+        skippingZeros_ = skipping;
         if (fault) {
             return fault;
         }

@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace sc {
 
@@ -72,6 +75,18 @@ public:
 
     std::int64_t int64() { return cursor_.i64(); }
     double float64() { return cursor_.f64(); }
+    // The next datums of fixed width (std::int64_t, double) in one read: one bounds check for
+    // them all, then plain loads. Data too short for them is read datum by datum, so that it
+    // fails with the error of the first datum that does not fit.
+    template <class... Datum> std::tuple<Datum...> fixed() {
+        static_assert((kEightBytes<Datum> && ...), "int64 and float64 datums only");
+        constexpr std::size_t width = 8 * sizeof...(Datum);
+        if (cursor_.remaining() < width) {
+            // Braced initialisation reads in order.
+            return std::tuple<Datum...>{next<Datum>(cursor_)...};
+        }
+        return loads<Datum...>(cursor_.bytes(width).data(), std::index_sequence_for<Datum...>{});
+    }
     // 32 bytes: up to the first zero, the 32 bytes or the data's end, whichever comes first.
     std::string_view string32() { return cursor_.fixedString(32); }
     // Up to its zero or the data's end.
@@ -82,6 +97,32 @@ public:
     bool atEnd() const { return cursor_.atEnd(); }
 
 private:
+    template <class Datum>
+    static constexpr bool kEightBytes =
+        std::is_same_v<Datum, std::int64_t> || std::is_same_v<Datum, double>;
+
+    template <class... Datum, std::size_t... I>
+    static std::tuple<Datum...> loads(const std::uint8_t* bytes, std::index_sequence<I...>) {
+        return std::tuple<Datum...>{load<Datum>(bytes + 8 * I)...};
+    }
+    template <class Datum> static Datum load(const std::uint8_t* bytes) {
+        if constexpr (std::endian::native == std::endian::little) {
+            Datum value;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        } else {
+            ksb::ByteCursor cursor(bytes, sizeof(Datum));
+            return next<Datum>(cursor);
+        }
+    }
+    template <class Datum> static Datum next(ksb::ByteCursor& cursor) {
+        if constexpr (std::is_same_v<Datum, double>) {
+            return cursor.f64();
+        } else {
+            return cursor.i64();
+        }
+    }
+
     ksb::ByteCursor cursor_;
 };
 

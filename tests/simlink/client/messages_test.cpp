@@ -297,4 +297,34 @@ TEST(MessageReaderTest, DatumReadsStopAtTheMessageEnd) {
     }
 }
 
+// Datums read together are read with one check, and a short message is refused exactly as the
+// datum-by-datum reads refuse it.
+TEST(MessageReaderTest, DatumsReadTogetherFailAsReadOneByOne) {
+    const Bytes full = sctest::lf_objectDataMessage(1, 2, std::string(32, 'T'), "ATC-ID");
+    for (std::size_t length = 40; length <= 40 + 24; ++length) {
+        SCOPED_TRACE(length);
+        Bytes prefix(full.begin(), full.begin() + length);
+        for (int i = 0; i < 4; ++i) {
+            prefix[i] = static_cast<std::uint8_t>(length >> (8 * i));
+        }
+        sc::RecvObjectData together = sc::readObjectData(prefix);
+        sc::RecvObjectData single = sc::readObjectData(prefix);
+        const std::size_t data = length - 40;
+        if (data < 16) {
+            const std::string oneByOne = lf_readError([&] {
+                single.data.int64();
+                single.data.float64();
+            });
+            EXPECT_EQ(lf_readError([&] { together.data.fixed<std::int64_t, double>(); }), oneByOne);
+            EXPECT_NE(oneByOne, "no error");
+            continue;
+        }
+        const auto [id, value] = together.data.fixed<std::int64_t, double>();
+        EXPECT_EQ(id, -2);
+        EXPECT_EQ(value, 1234.5);
+        EXPECT_EQ(together.data.position(), 16u);
+        EXPECT_EQ(together.data.string32(), std::string(std::min<std::size_t>(32, data - 16), 'T'));
+    }
+}
+
 } // namespace
