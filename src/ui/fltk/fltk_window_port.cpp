@@ -602,6 +602,15 @@ bool FltkWindowPort::enabled(std::uint16_t id) const {
     return c != nullptr && impl_->onGuiThread() && c->widget->active();
 }
 
+Rect FltkWindowPort::controlRect(std::uint16_t id) const {
+    const Control* c = impl_->find(id);
+    if (c == nullptr || !impl_->onGuiThread()) {
+        return Rect{0, 0, 0, 0};
+    }
+    const Fl_Widget& w = *c->widget;
+    return Rect{w.x(), w.y(), w.x() + w.w(), w.y() + w.h()};
+}
+
 void FltkWindowPort::setText(std::uint16_t id, std::string utf8) {
     if (!impl_->onGuiThread()) {
         impl_->queue.setText(id, std::move(utf8));

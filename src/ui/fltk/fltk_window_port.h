@@ -47,6 +47,8 @@ public:
     bool drawn() const;
     // GUI thread: whether the control exists and is active.
     bool enabled(std::uint16_t id) const;
+    // GUI thread: where the control sits in the window's client area; empty when there is none.
+    Rect controlRect(std::uint16_t id) const;
 
     // GUI thread: check runs on the GUI thread whenever fd becomes readable and at every drain of
     // the update queue (woken, or every 0.1 s while the loop runs), so a check that has to wait

@@ -465,6 +465,16 @@ bool Win32WindowPort::enabled(std::uint16_t id) const {
     return c != nullptr && IsWindowEnabled(c->window) != FALSE;
 }
 
+Rect Win32WindowPort::controlRect(std::uint16_t id) const {
+    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    RECT r{};
+    if (c == nullptr || !GetWindowRect(c->window, &r)) {
+        return Rect{0, 0, 0, 0};
+    }
+    MapWindowPoints(nullptr, impl_->window.load(), reinterpret_cast<POINT*>(&r), 2);
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
 void Win32WindowPort::setText(std::uint16_t id, std::string utf8) {
     if (!impl_->onGuiThread()) {
         impl_->queue.setText(id, std::move(utf8));

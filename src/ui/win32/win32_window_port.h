@@ -59,6 +59,8 @@ public:
     bool topmost() const;
     // GUI thread: whether the control exists and is enabled.
     bool enabled(std::uint16_t id) const;
+    // GUI thread: where the control sits in the window's client area; empty when there is none.
+    Rect controlRect(std::uint16_t id) const;
 
     struct Impl;
 

@@ -87,14 +87,6 @@ ToolResult runTool(const std::vector<std::string>& argv) {
     return result;
 }
 
-ui::Rgb Screen::at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        throw std::out_of_range(fmt::format("pixel ({}, {}) outside the screen", x, y));
-    }
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return ui::Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
 Screen parsePpm(const std::string& bytes) {
     std::size_t pos = 0;
     // The next number of the header, past blanks and comments.

@@ -1,6 +1,7 @@
 #pragma once
 // What the smoke tests need of the X screen they run on: external tools (xdotool, xwininfo,
 // ImageMagick's import), screen captures read as PPM, and child processes.
+#include "screen.h"
 #include "ui/window_port.h"
 
 #include <chrono>
@@ -22,15 +23,6 @@ struct ToolResult {
 
 // Runs a program found on PATH and waits for it; stdout is captured.
 ToolResult runTool(const std::vector<std::string>& argv);
-
-// A capture of the root window.
-struct Screen {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    ui::Rgb at(int x, int y) const;
-};
 
 // Reads "P6" data as ImageMagick writes it; throws std::runtime_error on anything else.
 Screen parsePpm(const std::string& bytes);

@@ -1,18 +1,20 @@
-// The real window logic and paint on the FLTK window: the start state and a filled model, each
-// captured to a PNG to be looked at, with a few pixels and controls checked.
+// The real window logic and paint on the program's window (FLTK on X, Win32 under Wine): the
+// start state and a filled model, each captured to an image to be looked at, with a few pixels
+// and controls checked; and where the toolkit put every control, written down so that the two
+// back ends' windows can be compared.
 #include "app/window_app.h"
 #include "core/controls.h"
 #include "core/main_window.h"
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "support/recording_sinks.h"
-#include "ui/fltk/fltk_app.h"
-#include "ui/fltk/fltk_window_port.h"
-#include "x_tools.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -37,36 +39,56 @@ protected:
         gf_setWindowPort(nullptr);
     }
 
-    bool settle() {
-        const bool drawn = ui::fltkPumpUntil([&] { return port.drawn(); }, kBound);
-        ui::fltkSync();
-        return drawn;
-    }
+    bool settle() { return ksb::test::settle(port, kBound); }
 
-    Rgb pixel(const ksb::test::Screen& screen, int x, int y) const {
-        return screen.at(MAIN_WINDOW_X.value() + x, MAIN_WINDOW_Y.value() + y);
-    }
-
-    void save(const char* name) const {
-        ksb::test::savePng(std::filesystem::path(KSBY_SCREENSHOT_DIR) / name, MAIN_WINDOW_X.value(),
-                           MAIN_WINDOW_Y.value(), kWindowWidth, kWindowHeight);
-    }
+    void save(const char* name) { ksb::test::saveClient(port, KSBY_SCREENSHOT_DIR, name); }
 
     ksb::test::RecordingExitHandler exits;
-    ui::FltkWindowPort port;
+    ui::ProgramWindowPort port;
     MainWindowEvents events{port};
 };
 
 TEST_F(AppWindow, StartStateShowsTheControlsOfTheTable) {
-    save("app_window_start.png");
-    const ksb::test::Screen screen = ksb::test::captureScreen();
-    EXPECT_EQ(pixel(screen, 411, 100), colours::red) << "Sim block before the simulator";
-    EXPECT_EQ(pixel(screen, 440, 40), colours::black) << "RT block while pending";
-    EXPECT_EQ(pixel(screen, 600, 465), colours::green) << "message strip";
-    EXPECT_EQ(pixel(screen, 300, 130), colours::lightBlue) << "controls region";
+    save("app_window_start");
+    const ksb::test::Screen screen = ksb::test::captureClient(port);
+    EXPECT_EQ(screen.at(411, 100), colours::red) << "Sim block before the simulator";
+    EXPECT_EQ(screen.at(440, 40), colours::black) << "RT block while pending";
+    EXPECT_EQ(screen.at(600, 465), colours::green) << "message strip";
+    EXPECT_EQ(screen.at(300, 130), colours::lightBlue) << "controls region";
     for (const ControlRow& row : controlTable()) {
         EXPECT_TRUE(gf_controlState(row.control->commandId()).has_value());
     }
+}
+
+// The table's rectangle of a control: a check box 12 by 12 two pixels below its row, a button 20
+// and an edit field 16 high at its row.
+ui::Rect lf_tableRect(const ControlRow& row) {
+    const int y = row.control->row();
+    switch (row.kind) {
+    case ui::Kind::CheckBox:
+        return {row.x, y + 2, row.x + 12, y + 14};
+    case ui::Kind::Button:
+        return {row.x, y, row.x + row.width, y + 20};
+    case ui::Kind::Edit:
+        break;
+    }
+    return {row.x, y, row.x + row.width, y + 16};
+}
+
+TEST_F(AppWindow, EveryControlSitsWhereTheTablePutsItAndTheGeometryIsWrittenDown) {
+    const std::filesystem::path file = std::filesystem::path(KSBY_SCREENSHOT_DIR) /
+                                       (std::string("control-geometry-") + ksb::test::kBackEnd +
+                                        ".txt");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const ControlRow& row : controlTable()) {
+        const std::uint16_t id = row.control->commandId();
+        SCOPED_TRACE(id);
+        const ui::Rect r = port.controlRect(id);
+        EXPECT_EQ(r, lf_tableRect(row));
+        out << id << ' ' << r.x1 << ' ' << r.y1 << ' ' << r.x2 << ' ' << r.y2 << '\n';
+    }
+    out.close();
+    EXPECT_TRUE(out) << "cannot write " << file.string();
 }
 
 TEST_F(AppWindow, FilledModelShowsStatusStatisticsAndAMessage) {
@@ -105,15 +127,15 @@ TEST_F(AppWindow, FilledModelShowsStatusStatisticsAndAMessage) {
     gf_showMessage("Traffic reader started", false);
     gf_invalidate({0, 0, kWindowWidth, kWindowHeight});
     ASSERT_TRUE(settle());
-    save("app_window_filled.png");
-    const ksb::test::Screen screen = ksb::test::captureScreen();
-    EXPECT_EQ(pixel(screen, 411, 100), colours::green) << "Sim block with a flight";
-    EXPECT_EQ(pixel(screen, 440, 100), colours::green) << "RT block with a session";
+    save("app_window_filled");
+    const ksb::test::Screen screen = ksb::test::captureClient(port);
+    EXPECT_EQ(screen.at(411, 100), colours::green) << "Sim block with a flight";
+    EXPECT_EQ(screen.at(440, 100), colours::green) << "RT block with a session";
 
     gf_showError("41: KSBY_P3D must be run from the KSBY_P3D folder!");
     ASSERT_TRUE(settle());
-    const ksb::test::Screen withError = ksb::test::captureScreen();
-    EXPECT_EQ(pixel(withError, 600, 465), colours::red) << "message strip under an error";
+    const ksb::test::Screen withError = ksb::test::captureClient(port);
+    EXPECT_EQ(withError.at(600, 465), colours::red) << "message strip under an error";
 }
 
 } // namespace

@@ -11,9 +11,7 @@
 #include "support/recording_sinks.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
-#include "ui/fltk/fltk_app.h"
-#include "ui/fltk/fltk_window_port.h"
-#include "x_tools.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +44,9 @@ protected:
         gf_setWindowPort(nullptr);
     }
 
-    bool settle() {
-        const bool drawn = ui::fltkPumpUntil([&] { return port.drawn(); }, kBound);
-        ui::fltkSync();
-        return drawn;
-    }
+    bool settle() { return ksb::test::settle(port, kBound); }
 
-    // The middle of a control in root coordinates, from the control table.
+    // The middle of a control, from the control table.
     void clickControl(const ParameterControl& control) {
         for (const ControlRow& row : controlTable()) {
             if (row.control != &control) {
@@ -62,8 +56,7 @@ protected:
             const int width = box ? 12 : row.width;
             const int height = box ? 12 : (row.kind == ui::Kind::Button ? 20 : 16);
             const int top = control.row() + (box ? 2 : 0);
-            ksb::test::clickAt(MAIN_WINDOW_X.value() + row.x + std::min(width, 60) / 2,
-                               MAIN_WINDOW_Y.value() + top + height / 2);
+            ksb::test::clickClient(port, row.x + std::min(width, 60) / 2, top + height / 2);
             return;
         }
         throw std::out_of_range("no such control");
@@ -77,7 +70,7 @@ protected:
     ksb::test::ScopedEnv appDataEnv{"KSBY_APPDATA", appData.path().string()};
     ksb::test::LogCapture log;
     ksb::test::RecordingExitHandler exits;
-    ui::FltkWindowPort port;
+    ui::ProgramWindowPort port;
     MainWindowEvents events{port};
 };
 
@@ -86,9 +79,9 @@ TEST_F(CommandsOnTheWindow, ATypedNumberIsClampedAndSavedOnEnter) {
     gf_enableControl(AIRPORT_RANGE.commandId(), true);
     ASSERT_TRUE(settle());
     clickControl(AIRPORT_RANGE);
-    ksb::test::typeText("50");
-    ksb::test::pressKey("Return");
-    ASSERT_TRUE(ui::fltkPumpUntil([] { return AIRPORT_RANGE.value() != 20; }, kBound));
+    ksb::test::typeKeys("50");
+    ksb::test::pressEnter();
+    ASSERT_TRUE(ksb::test::pumpUntil([] { return AIRPORT_RANGE.value() != 20; }, kBound));
     EXPECT_EQ(30, AIRPORT_RANGE.value());
     EXPECT_EQ("30", stored("AIRPORT_RANGE"));
     ASSERT_TRUE(settle());
@@ -103,7 +96,7 @@ TEST_F(CommandsOnTheWindow, ACheckBoxClickFlipsItOnceAndSavesIt) {
     clickControl(LOG);
     // The button behind it fences off every earlier event.
     clickControl(REREAD_BUTTON);
-    ASSERT_TRUE(ui::fltkPumpUntil([] { return reservedStandCheckPending.load(); }, kBound));
+    ASSERT_TRUE(ksb::test::pumpUntil([] { return reservedStandCheckPending.load(); }, kBound));
     EXPECT_FALSE(LOG.value());
     EXPECT_EQ("false", stored("LOG"));
     ASSERT_TRUE(settle());

@@ -1,0 +1,21 @@
+#include "platform/processor_count.h"
+#include "platform/win32/windows_api.h"
+
+#include <bit>
+#include <thread>
+
+namespace platform {
+
+unsigned processorCount() noexcept {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process)));
+    }
+    // A process spread over several processor groups reports no mask; the machine's count is
+    // then the better guess.
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine > 0 ? machine : 1;
+}
+
+} // namespace platform
