@@ -1,6 +1,6 @@
 #pragma once
 // The window back end the program is built with: FLTK (CMake puts this folder on the program's
-// include path; the Windows build puts the placeholder's there instead).
+// include path; the Windows build puts the Win32 one there instead).
 #include "ui/fltk/fltk_app.h"
 #include "ui/fltk/fltk_window_port.h"
 

@@ -21,10 +21,22 @@ namespace ui {
 namespace win32_port {
 
 constexpr wchar_t kClassName[] = L"KSBY_P3D";
+constexpr WORD kIconResource = 100;
+constexpr UINT kClassNameResource = 101;
 constexpr UINT_PTR kDrainTimer = 1;
 // The backstop for a lost wake, as the other back ends'.
 constexpr UINT kDrainIntervalMs = 100;
 constexpr COLORREF kFieldColour = RGB(153, 204, 255);
+
+// The class name is string resource 101 of the program ("KSBY_P3D"); without it, the same text.
+std::wstring lf_className(HINSTANCE instance) {
+    const wchar_t* text = nullptr;
+    const int length = LoadStringW(instance, kClassNameResource, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0 || text == nullptr) {
+        return kClassName;
+    }
+    return std::wstring(text, static_cast<std::size_t>(length));
+}
 
 // Nothing a window event throws may unwind through the system's window procedure.
 template <typename Step> void lf_dispatch(Step&& step) noexcept {
@@ -293,11 +305,16 @@ bool Win32WindowPort::create(std::string_view title, int x, int y, int w, int h,
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = &Impl::windowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program carries icon 100 and string 101; a test program has neither.
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    if (windowClass.hIcon == nullptr) {
+        windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    }
     windowClass.hIconSm = windowClass.hIcon;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kClassName;
+    const std::wstring className = lf_className(instance);
+    windowClass.lpszClassName = className.c_str();
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         impl_->createFailure = fmt::format("RegisterClassExW failed, error {}", GetLastError());
         return false;
@@ -311,7 +328,7 @@ bool Win32WindowPort::create(std::string_view title, int x, int y, int w, int h,
     }
     impl_->createFailure.clear();
     impl_->events = &events;
-    HWND made = CreateWindowExW(0, kClassName, wideTitle.c_str(),
+    HWND made = CreateWindowExW(0, className.c_str(), wideTitle.c_str(),
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, x, y, w, h, nullptr,
                                 nullptr, instance, impl_.get());
     if (made == nullptr) {
