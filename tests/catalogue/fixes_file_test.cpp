@@ -67,7 +67,8 @@ TEST_F(FixesFileTest, AMissingOrMalformedFileIsUserError3) {
             gf_readFixesXml();
             ADD_FAILURE() << "no exception";
         } catch (const ksb::UserErrorException& e) {
-            EXPECT_STREQ("3: input/fixes.xml (or sections of it) not found?", e.what());
+            EXPECT_EQ("3: " + nativePath("input/fixes.xml") + " (or sections of it) not found?",
+                      e.what());
         }
     }
 }
