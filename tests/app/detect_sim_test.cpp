@@ -49,7 +49,7 @@ TEST_F(DetectSimTest, TheInstalledVersionsDecide) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        c.registry.writeTo(registryFile());
+        writeRegistry(c.registry);
         writeParameters({{"SIM_INSTALL_PATH", "old"}});
         gf_readParameters(gf_parameterLists());
         // In memory empty and shown so, as start-up finds it; the file still says "old".

@@ -9,6 +9,7 @@
 #include "core/run_values.h"
 #include "start_up_fixture.h"
 #include "support/file_bytes.h"
+#include "support/native_path_text.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -288,7 +289,8 @@ TEST_F(ScanStepsTest, AMissingLiveriesFileForcesARescan) {
     writeParameters({{"SCAN_LIVERIES", "false"}, {"SCAN_AIRPORTS", "false"}});
     activeWorkers = 1;
     lf_startUpKSBY();
-    EXPECT_TRUE(log->contains("File output/LiveriesScanned.xml is gone, rescan liveries"));
+    EXPECT_TRUE(log->contains("File " + ksb::test::nativePath("output/LiveriesScanned.xml") +
+                              " is gone, rescan liveries"));
     const auto calls = services->calls();
     EXPECT_NE(calls.end(),
               std::find(calls.begin(), calls.end(), "gf_scanLiveries(true, true, false, {})"));

@@ -9,13 +9,14 @@
 #include "core/config_paths.h"
 #include "core/controls.h"
 #include "core/parameters.h"
-#include "support/parameters_fixture.h"
 #include "support/fake_startup_services.h"
 #include "support/file_bytes.h"
 #include "support/manual_clock.h"
+#include "support/parameters_fixture.h"
 #include "support/registry_store.h"
 #include "support/scoped_current_dir.h"
 #include "support/scoped_env.h"
+#include "support/scoped_registry.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 
@@ -41,9 +42,9 @@ protected:
             }
         }
         WindowFixture::SetUp();
-        registryEnv_.emplace("KSBY_REGISTRY", registryFile().string());
+        registry_.emplace(appData / "registry.ini");
         driveEnv_.emplace("KSBY_DRIVE_C", driveC.path().string());
-        RegistryStoreWriter().p3d(5, kSetupPath5).writeTo(registryFile());
+        writeRegistry(RegistryStoreWriter().p3d(5, kSetupPath5));
         std::filesystem::create_directories(dataFolder());
         std::filesystem::create_directory(work / "docs");
         cwd_.emplace(work.path());
@@ -65,10 +66,11 @@ protected:
         gf_parkAirportState().parkSnapshot.set(std::nullopt);
         WindowFixture::TearDown();
         driveEnv_.reset();
-        registryEnv_.reset();
+        registry_.reset();
     }
 
-    std::filesystem::path registryFile() const { return appData / "registry.ini"; }
+    // Replaces the registry the program reads.
+    void writeRegistry(const RegistryStoreWriter& store) { registry_->write(store); }
     std::filesystem::path dataFolder() const { return appData / "KSBY_P3D"; }
     std::filesystem::path parametersFile() const { return dataFolder() / "parameters.xml"; }
 
@@ -119,7 +121,7 @@ protected:
     std::optional<FakeStartupServices> services;
 
 private:
-    std::optional<ScopedEnv> registryEnv_;
+    std::optional<ScopedRegistry> registry_;
     std::optional<ScopedEnv> driveEnv_;
     std::optional<ScopedCurrentDir> cwd_;
     std::optional<ScopedClock> clockInstall_;

@@ -4,6 +4,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
+#include "support/start_gate.h"
 #include "support/wait_for.h"
 #include "support/window_fixture.h"
 
@@ -37,29 +38,29 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
     constexpr int kRounds = 400;
 
     // The writers start together once the GUI loop runs.
-    std::atomic<bool> go{false};
+    ksb::test::StartGate go;
     std::vector<std::thread> writers;
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             MAX_LIVE.setRaw(i);
             lf_showIntParameter(MAX_LIVE);
         }
     });
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             lf_setCheckBox(WEEK, i % 2 == 0);
         }
     });
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             gf_enableControl(REREAD_BUTTON.commandId(), i % 2 == 0);
         }
     });
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             gf_showMessage(fmt::format("message {}", i), false);
             if (i % 50 == 0) {
@@ -69,13 +70,13 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
         }
     });
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             mainWindow.tickMessageClock();
         }
     });
     writers.emplace_back([&go] {
-        go.wait(false);
+        EXPECT_TRUE(go.wait());
         for (int i = 0; i < kRounds; ++i) {
             mainWindow.liveCount = i;
             mainWindow.setText(WindowText::userTitle, fmt::format("title {}", i), kStatusRegion);
@@ -84,7 +85,7 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
     // Two threads write the same field.
     for (char who : {'A', 'B'}) {
         writers.emplace_back([&go, who] {
-            go.wait(false);
+            EXPECT_TRUE(go.wait());
             for (int i = 0; i < kRounds; ++i) {
                 BLOCK_CALLSIGN.assign(fmt::format("{}{}", who, i));
                 lf_showTextParameter(BLOCK_CALLSIGN);
@@ -113,8 +114,7 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
             (void)port.text(row.control->commandId());
         }
         if (++frames == 1) {
-            go = true;
-            go.notify_all();
+            go.open();
         }
     } while (!done.load());
     joiner.join();

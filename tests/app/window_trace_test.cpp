@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -121,7 +123,11 @@ TEST(WindowTrace, ThePaintReportsTheParkAirportRowsAsDrawn) {
              lf_loadParkAirport(s);
              s.window.parkAirportLoaded = false;
          },
-         "EDDF (FRA)", {}, {}, {}, false},
+         "EDDF (FRA)",
+         {},
+         {},
+         {},
+         false},
         {"loaded", lf_loadParkAirport, "EDDF (FRA)", 1, 7, 9, false},
         {"static parking at work",
          [](PaintSnapshot& s) {
@@ -134,13 +140,21 @@ TEST(WindowTrace, ThePaintReportsTheParkAirportRowsAsDrawn) {
              lf_loadParkAirport(s);
              s.window.staticTarget = 0;
          },
-         "EDDF (FRA)", 1, {}, 0, false},
+         "EDDF (FRA)",
+         1,
+         {},
+         0,
+         false},
         {"only live parked traffic: no max park",
          [](PaintSnapshot& s) {
              lf_loadParkAirport(s);
              s.rtParkTrafficOnly = true;
          },
-         "EDDF (FRA)", 1, 7, {}, false},
+         "EDDF (FRA)",
+         1,
+         7,
+         {},
+         false},
         {"a name the window cannot draw",
          [](PaintSnapshot& s) {
              lf_loadParkAirport(s);
@@ -248,8 +262,14 @@ TEST(WindowTrace, AFileThatCannotBeWrittenIsReportedOnceAndChangesNothingElse) {
     trace.afterPaint(lf_paint(s));
     s.window.qnh = 1013;
     trace.afterPaint(lf_paint(s));
+    // The system's own reason: Linux refuses a folder as such, Windows as access denied.
+#ifdef _WIN32
+    const int reason = EACCES;
+#else
+    const int reason = EISDIR;
+#endif
     EXPECT_EQ((std::vector<std::string>{"===> window trace " + (folder / "trace.txt").string() +
-                                        ": Is a directory"}),
+                                        ": " + std::strerror(reason)}),
               log.body());
 }
 

@@ -2,6 +2,7 @@
 #include "catalogue_test_fixture.h"
 #include "core/codec.h"
 #include "core/exceptions.h"
+#include "support/native_path_text.h"
 
 #include <pugixml.hpp>
 
@@ -11,6 +12,8 @@
 #include <typeinfo>
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 
@@ -51,7 +54,7 @@ TEST_F(AircraftDatabaseTest, CategoriesKnownTypesAndAirlines) {
     EXPECT_EQ(aircraftDatabase.similarLists,
               (std::vector<std::vector<std::string>>{
                   {"A319", "A320", "A321"}, {"B737", "B738", "B739"}, {"B744", "B748"}}));
-    EXPECT_TRUE(logHas("4 dbase records from \"input/dbase.xml\" read"));
+    EXPECT_TRUE(logHas("4 dbase records from \"" + nativePath("input/dbase.xml") + "\" read"));
 }
 
 TEST_F(AircraftDatabaseTest, WingSpans) {
@@ -264,7 +267,7 @@ TEST_F(AircraftDatabaseTest, OptionalSectionsMayBeMissing) {
     EXPECT_TRUE(aircraftDatabase.similarLists.empty());
     EXPECT_EQ(gf_publisherOf("Aerosoft"), "unknown");
     EXPECT_TRUE(aircraftDatabase.dbaseRecords.empty());
-    EXPECT_TRUE(logHas("0 dbase records from \"input/dbase.xml\" read"));
+    EXPECT_TRUE(logHas("0 dbase records from \"" + nativePath("input/dbase.xml") + "\" read"));
 }
 
 template <class Exception> std::string whatOf(const std::function<void()>& call) {
@@ -283,13 +286,14 @@ std::string parseDescription(const std::string& text) {
 
 TEST_F(AircraftDatabaseTest, UnreadableFileIsUserError60) {
     EXPECT_EQ(whatOf<ksb::UserErrorException>([] { gf_readDbase(); }),
-              "60: \"input/dbase.xml\" not read because of File was not found");
+              "60: \"" + nativePath("input/dbase.xml") +
+                  "\" not read because of File was not found");
 
     DbaseSpec spec = smallDbaseSpec();
     spec.malformed = true;
     writeDbaseXml(spec);
     EXPECT_EQ(whatOf<ksb::UserErrorException>([] { gf_readDbase(); }),
-              "60: \"input/dbase.xml\" not read because of " +
+              "60: \"" + nativePath("input/dbase.xml") + "\" not read because of " +
                   parseDescription(dbaseXmlText(spec)));
     EXPECT_NE(parseDescription(dbaseXmlText(spec)), "No error");
 
@@ -297,7 +301,8 @@ TEST_F(AircraftDatabaseTest, UnreadableFileIsUserError60) {
     std::filesystem::remove(work / "input" / "dbase.xml");
     std::filesystem::create_directory(work / "input" / "dbase.xml");
     EXPECT_EQ(whatOf<ksb::UserErrorException>([] { gf_readDbase(); }),
-              "60: \"input/dbase.xml\" not read because of Error reading from file/stream");
+              "60: \"" + nativePath("input/dbase.xml") +
+                  "\" not read because of Error reading from file/stream");
 }
 
 TEST_F(AircraftDatabaseTest, EmptyListSectionIsUserError61BeforeLaterSections) {

@@ -4,8 +4,11 @@
 #include "catalogue_test_fixture.h"
 #include "core/exceptions.h"
 #include "support/livery_tree.h"
+#include "support/native_path_text.h"
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 
@@ -27,7 +30,7 @@ TEST_F(FixesFileTest, TheStandardFixesWithTheirWarnings) {
     EXPECT_EQ((std::vector<std::string>{"===> wrong part of fix: B738W, already exists, skipped",
                                         "===> wrong fix X1->NOPE, the latter is not a valid model",
                                         "===> PVT fix AAL is an ICAO airline code? ",
-                                        "\"input/fixes.xml\" read"}),
+                                        "\"" + nativePath("input/fixes.xml") + "\" read"}),
               logLines());
 }
 
@@ -64,7 +67,8 @@ TEST_F(FixesFileTest, AMissingOrMalformedFileIsUserError3) {
             gf_readFixesXml();
             ADD_FAILURE() << "no exception";
         } catch (const ksb::UserErrorException& e) {
-            EXPECT_STREQ("3: input/fixes.xml (or sections of it) not found?", e.what());
+            EXPECT_EQ("3: " + nativePath("input/fixes.xml") + " (or sections of it) not found?",
+                      e.what());
         }
     }
 }

@@ -2,10 +2,13 @@
 #include "catalogue_test_fixture.h"
 #include "core/exceptions.h"
 #include "support/manual_clock.h"
+#include "support/native_path_text.h"
 
 #include <functional>
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 
@@ -47,9 +50,10 @@ TEST_F(LiveriesFileTest, WritesMetaAndOneElementPerRecordInOrder) {
               "\t<liv airl=\"FDX\" type=\"B77L\" cargo=\"true\" title=\"FedEx B777F\" "
               "atcid=\"N850FD\" />\n"
               "</liveries>\n");
-    EXPECT_EQ(logFrom("\"output/LiveriesScanned.xml\" saved", 2),
-              (std::vector<std::string>{"\"output/LiveriesScanned.xml\" saved",
-                                        "2 liveries in output/LiveriesScanned.xml"}));
+    EXPECT_EQ(
+        logFrom("\"" + nativePath("output/LiveriesScanned.xml") + "\" saved", 2),
+        (std::vector<std::string>{"\"" + nativePath("output/LiveriesScanned.xml") + "\" saved",
+                                  "2 liveries in " + nativePath("output/LiveriesScanned.xml")}));
 }
 
 TEST_F(LiveriesFileTest, NothingWrittenWithoutRecords) {
@@ -77,7 +81,8 @@ TEST_F(LiveriesFileTest, RecordsReadBackByteIdenticalWithPriorityZero) {
         EXPECT_EQ(scannedLiveries[i].title, records[i].title);
         EXPECT_EQ(scannedLiveries[i].priority, 0);
     }
-    EXPECT_TRUE(logHas("No scan done, 4 liveries read from output/LiveriesScanned.xml"));
+    EXPECT_TRUE(
+        logHas("No scan done, 4 liveries read from " + nativePath("output/LiveriesScanned.xml")));
 }
 
 TEST_F(LiveriesFileTest, AttributesAsTheyStand) {
@@ -124,21 +129,23 @@ TEST_F(LiveriesFileTest, ReadErrors) {
         std::string what;
     };
     const Case cases[] = {
-        {"missing file", [] {}, "51: File output/LiveriesScanned.xml not found"},
+        {"missing file", [] {},
+         "51: File " + nativePath("output/LiveriesScanned.xml") + " not found"},
         {"malformed", [] { writeBytes(kLiveriesFile, "<liveries><liv airl=\"DLH\""); },
-         "51: File output/LiveriesScanned.xml not found"},
+         "51: File " + nativePath("output/LiveriesScanned.xml") + " not found"},
         {"folder in its place", [] { std::filesystem::create_directories(kLiveriesFile); },
-         "51: File output/LiveriesScanned.xml not found"},
+         "51: File " + nativePath("output/LiveriesScanned.xml") + " not found"},
         {"no liveries element",
          [] {
              writeLiveriesFile({livery("DLH", "A320", "x")}, {{}, "liverys"});
          },
-         "52: output/LiveriesScanned.xml does not contain a <liveries> section"},
+         "52: " + nativePath("output/LiveriesScanned.xml") +
+             " does not contain a <liveries> section"},
         {"no records", [] { writeLiveriesFile({}); },
-         "53: output/LiveriesScanned.xml does not contain liveries"},
+         "53: " + nativePath("output/LiveriesScanned.xml") + " does not contain liveries"},
         {"only other elements",
          [] { writeBytes(kLiveriesFile, "<liveries><livery airl=\"DLH\" /></liveries>"); },
-         "53: output/LiveriesScanned.xml does not contain liveries"},
+         "53: " + nativePath("output/LiveriesScanned.xml") + " does not contain liveries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +166,7 @@ TEST_F(LiveriesFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(readBytes(kLiveriesFile), "old content");
     EXPECT_TRUE(std::filesystem::is_directory(work / "output" / "LiveriesScanned.xml.tmp"));
     EXPECT_TRUE(std::filesystem::is_empty(work / "output" / "LiveriesScanned.xml.tmp"));
-    EXPECT_TRUE(logHas("could not save to \"output/LiveriesScanned.xml\""));
+    EXPECT_TRUE(logHas("could not save to \"" + nativePath("output/LiveriesScanned.xml") + "\""));
     const auto entries = std::distance(std::filesystem::directory_iterator(work / "output"),
                                        std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 3); // info, the old file and the folder

@@ -10,6 +10,7 @@
 #include "core/run_values.h"
 #include "support/file_bytes.h"
 #include "support/livery_tree.h"
+#include "support/native_path_text.h"
 #include "support/realdata.h"
 #include "support/temp_folder.h"
 
@@ -25,6 +26,8 @@
 #include <thread>
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 namespace fs = std::filesystem;
@@ -273,22 +276,22 @@ TEST_F(StandardTreeScanTest, ScanThenLoad) {
     const std::string myAi = fx() + "/sim/Prepar3D v5/SimObjects/MyAI";
     EXPECT_EQ((std::vector<std::string>{tree.ai1(), tree.ai2(), aipack, myAi, "D:\\external_ai"}),
               folders);
-    EXPECT_EQ((std::vector<std::string>{
-                  "6 liveries found in " + tree.ai1(), "2 liveries found in " + tree.ai2(),
-                  "1 liverie found in " + aipack, "No liveries found in " + myAi,
-                  "D:\\external_ai does not exist, skipped!", "9 in total", "", "Errors:",
-                  "1 invalid model code, see "
-                  "output/errors/InvalidAircraftCodes.txt",
-                  "1 invalid aircraft.cfg files, see "
-                  "output/errors/InvalidAircraftCfgFiles.txt",
-                  "", "Information:",
-                  "1 empty aircraft.cfg files, see "
-                  "output/info/AircraftCfgWithNoFltsimSection.txt",
-                  "1 liveries updated with real live data from dbase, see "
-                  "output/info/AirlineModelConversions.txt",
-                  "1 liverie skipped on priority, see "
-                  "output/info/LiveriesSkippedOnPriority.txt"}),
-              logFrom("6 liveries found in " + tree.ai1(), 15));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "6 liveries found in " + tree.ai1(), "2 liveries found in " + tree.ai2(),
+            "1 liverie found in " + aipack, "No liveries found in " + myAi,
+            "D:\\external_ai does not exist, skipped!", "9 in total", "", "Errors:",
+            "1 invalid model code, see " + nativePath("output/errors/InvalidAircraftCodes.txt"),
+            "1 invalid aircraft.cfg files, see " +
+                nativePath("output/errors/InvalidAircraftCfgFiles.txt"),
+            "", "Information:",
+            "1 empty aircraft.cfg files, see " +
+                nativePath("output/info/AircraftCfgWithNoFltsimSection.txt"),
+            "1 liveries updated with real live data from dbase, see " +
+                nativePath("output/info/AirlineModelConversions.txt"),
+            "1 liverie skipped on priority, see " +
+                nativePath("output/info/LiveriesSkippedOnPriority.txt")}),
+        logFrom("6 liveries found in " + tree.ai1(), 15));
     EXPECT_FALSE(logContains("Inactive"));
     const std::string ai1 = tree.ai1();
     EXPECT_EQ(
@@ -327,7 +330,8 @@ TEST_F(StandardTreeScanTest, ScanThenLoad) {
     freshLog();
     std::vector<std::string> none;
     EXPECT_TRUE(gf_scanLiveries(false, true, true, none));
-    EXPECT_TRUE(logHas("No scan done, 8 liveries read from output/LiveriesScanned.xml"));
+    EXPECT_TRUE(
+        logHas("No scan done, 8 liveries read from " + nativePath("output/LiveriesScanned.xml")));
     gf_readLiveriesXml();
     std::vector<LiveryRecord> loaded = scannedLiveries;
     for (LiveryRecord& record : loaded) {

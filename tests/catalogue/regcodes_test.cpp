@@ -3,10 +3,13 @@
 #include "catalogue/regcodes.h"
 #include "catalogue_test_fixture.h"
 #include "core/codec.h"
+#include "support/native_path_text.h"
 
 #include <functional>
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 namespace fs = std::filesystem;
@@ -67,23 +70,27 @@ TEST_F(RegcodesTest, LaterSourcesOverrideEarlierOnes) {
     EXPECT_EQ(regcodeTitle("D-AIPA"), "Lufthansa C");
     EXPECT_EQ(regcodeTitle("D-AIPB"), "British A");
     EXPECT_EQ(regcodeTitle("G-EUUA"), "British A");
-    EXPECT_EQ(reportLines(kOfflineReport),
-              (std::vector<std::string>{
-                  "Processing input/AIG-regcodes.xml",
-                  "   regcode D-AIPA for \"Lufthansa B\", instead of for \"Lufthansa A\"",
-                  "   regcode D-AIPB for \"British A\", instead of for \"Lufthansa B\"",
-                  "input/AIG-regcodes.xml: 2 new regcodes added, 2 regcodes replaced",
-                  "Processing files in input/my_regcodes",
-                  "   regcode D-AIPA for \"Lufthansa C\", instead of for \"Lufthansa B\"",
-                  "input/my_regcodes/mine.TXT: 0 new regcodes added, 1 regcode replaced, 1 "
-                  "regcode defined as special",
-              }));
+    EXPECT_EQ(
+        reportLines(kOfflineReport),
+        (std::vector<std::string>{
+            "Processing " + nativePath("input/AIG-regcodes.xml"),
+            "   regcode D-AIPA for \"Lufthansa B\", instead of for \"Lufthansa A\"",
+            "   regcode D-AIPB for \"British A\", instead of for \"Lufthansa B\"",
+            nativePath("input/AIG-regcodes.xml") + ": 2 new regcodes added, 2 regcodes replaced",
+            "Processing files in " + nativePath("input/my_regcodes"),
+            "   regcode D-AIPA for \"Lufthansa C\", instead of for \"Lufthansa B\"",
+            nativePath("input/my_regcodes/mine.TXT") +
+                ": 0 new regcodes added, 1 regcode replaced, 1 "
+                "regcode defined as special",
+        }));
     EXPECT_EQ(sortedTexts(liveryIndex.specialTitles), std::vector<std::string>{"Lufthansa C"});
     EXPECT_EQ(logFrom("Offline regcode files processed, results can be found in "
-                      "\"output/info/OfflineRegcodes.txt\"",
+                      "\"" +
+                          nativePath("output/info/OfflineRegcodes.txt") + "\"",
                       3),
               (std::vector<std::string>{"Offline regcode files processed, results can be found "
-                                        "in \"output/info/OfflineRegcodes.txt\"",
+                                        "in \"" +
+                                            nativePath("output/info/OfflineRegcodes.txt") + "\"",
                                         "1 special liveries", "3 registration codes"}));
     // Entries view the stored titles.
     EXPECT_EQ(liveryIndex.regcodeTitles.at("D-AIPA").data(),
@@ -101,26 +108,29 @@ TEST_F(RegcodesTest, SpecialTitles) {
         {"one registration",
          [] { writeRegcodeTxt("s.TXT", {"Lufthansa A;D-AIPA"}); },
          {"Lufthansa A"},
-         "input/my_regcodes/s.TXT: 1 new regcode added, 1 regcode defined as special"},
+         nativePath("input/my_regcodes/s.TXT") +
+             ": 1 new regcode added, 1 regcode defined as special"},
         {"two registrations",
          [] { writeRegcodeTxt("s.TXT", {"Lufthansa A;D-AIPA,D-AIPB"}); },
          {},
-         "input/my_regcodes/s.TXT: 2 new regcodes added"},
+         nativePath("input/my_regcodes/s.TXT") + ": 2 new regcodes added"},
         {"two registrations and #",
          [] { writeRegcodeTxt("s.TXT", {"Lufthansa A;D-AIPA, D-AIPB ; #"}); },
          {"Lufthansa A", "Lufthansa A"},
-         "input/my_regcodes/s.TXT: 2 new regcodes added, 2 regcodes defined as special"},
+         nativePath("input/my_regcodes/s.TXT") +
+             ": 2 new regcodes added, 2 regcodes defined as special"},
         {"another third field",
          [] { writeRegcodeTxt("s.TXT", {"Lufthansa A;D-AIPA;x"}); },
          {},
-         "input/my_regcodes/s.TXT: 0 new regcodes added"},
+         nativePath("input/my_regcodes/s.TXT") + ": 0 new regcodes added"},
         {"AIG special",
          [] {
              writeAigRegcodes({{"Lufthansa A", std::vector<std::string>{"D-AIPA", "D-AIPB"},
                                 std::string("true")}});
          },
          {"Lufthansa A", "Lufthansa A"},
-         "input/AIG-regcodes.xml: 2 new regcodes added, 2 regcodes defined as special"},
+         nativePath("input/AIG-regcodes.xml") +
+             ": 2 new regcodes added, 2 regcodes defined as special"},
         {"AIG not special",
          [] {
              writeAigRegcodes(
@@ -128,7 +138,7 @@ TEST_F(RegcodesTest, SpecialTitles) {
                   {"Lufthansa B", std::vector<std::string>{"D-AIPB"}}});
          },
          {},
-         "input/AIG-regcodes.xml: 2 new regcodes added"},
+         nativePath("input/AIG-regcodes.xml") + ": 2 new regcodes added"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +158,7 @@ TEST_F(RegcodesTest, TxtLinesByFieldCount) {
         std::vector<std::string> reportAfterProcessing;
         bool logged;
     };
-    const std::string summary0 = "input/my_regcodes/f.TXT: 0 new regcodes added";
+    const std::string summary0 = nativePath("input/my_regcodes/f.TXT") + ": 0 new regcodes added";
     const Case cases[] = {
         {"empty", "", "<none>", {summary0}, false},
         {"blanks", "  \t ", "<none>", {summary0}, false},
@@ -156,19 +166,22 @@ TEST_F(RegcodesTest, TxtLinesByFieldCount) {
         {"two fields",
          " Lufthansa A ; D-AIPA ",
          "Lufthansa A",
-         {"input/my_regcodes/f.TXT: 1 new regcode added, 1 regcode defined as special"},
+         {nativePath("input/my_regcodes/f.TXT") +
+          ": 1 new regcode added, 1 regcode defined as special"},
          false},
         {"no registration", "Lufthansa A; ", "<none>", {summary0}, false},
         {"three fields with #",
          "Lufthansa A;D-AIPA;#",
          "Lufthansa A",
-         {"input/my_regcodes/f.TXT: 1 new regcode added, 1 regcode defined as special"},
+         {nativePath("input/my_regcodes/f.TXT") +
+          ": 1 new regcode added, 1 regcode defined as special"},
          false},
         {"three fields", "Lufthansa A;D-AIPA;special", "<none>", {summary0}, false},
         {"four fields",
          "Lufthansa A;D-AIPA;#;x",
          "<none>",
-         {"===> input/my_regcodes/f.TXT wrong format: Lufthansa A;D-AIPA;#;x", summary0},
+         {"===> " + nativePath("input/my_regcodes/f.TXT") + " wrong format: Lufthansa A;D-AIPA;#;x",
+          summary0},
          true},
         {"title not installed", "Condor A;D-AIPA", "<none>", {summary0}, false},
     };
@@ -179,11 +192,14 @@ TEST_F(RegcodesTest, TxtLinesByFieldCount) {
         writeRegcodeTxt("f.TXT", {c.line});
         buildIndex(installed());
         EXPECT_EQ(regcodeTitle("D-AIPA"), c.title);
-        std::vector<std::string> expected = {"Processing files in input/my_regcodes"};
+        std::vector<std::string> expected = {"Processing files in " +
+                                             nativePath("input/my_regcodes")};
         expected.insert(expected.end(), c.reportAfterProcessing.begin(),
                         c.reportAfterProcessing.end());
         EXPECT_EQ(reportLines(kOfflineReport), expected);
-        EXPECT_EQ(logHas("===> input/my_regcodes/f.TXT wrong format: " + c.line), c.logged);
+        EXPECT_EQ(
+            logHas("===> " + nativePath("input/my_regcodes/f.TXT") + " wrong format: " + c.line),
+            c.logged);
     }
 }
 
@@ -199,12 +215,13 @@ TEST_F(RegcodesTest, RegistrationLengths) {
     // The AIG line shows the stored text and the title, the .TXT line the text and the file.
     EXPECT_EQ(reportLines(kOfflineReport),
               (std::vector<std::string>{
-                  "Processing input/AIG-regcodes.xml",
+                  "Processing " + nativePath("input/AIG-regcodes.xml"),
                   "===> wrong regcode length \"" + regcodeEncrypt(thirteen) + "\" in Lufthansa A",
-                  "input/AIG-regcodes.xml: 1 new regcode added",
-                  "Processing files in input/my_regcodes",
-                  "===> wrong regcode length \"" + thirteen + "\" in input/my_regcodes/f.TXT",
-                  "input/my_regcodes/f.TXT: 1 new regcode added",
+                  nativePath("input/AIG-regcodes.xml") + ": 1 new regcode added",
+                  "Processing files in " + nativePath("input/my_regcodes"),
+                  "===> wrong regcode length \"" + thirteen + "\" in " +
+                      nativePath("input/my_regcodes/f.TXT"),
+                  nativePath("input/my_regcodes/f.TXT") + ": 1 new regcode added",
               }));
 }
 
@@ -223,7 +240,8 @@ TEST_F(RegcodesTest, InlineClashFirstHolderWins) {
     EXPECT_EQ(
         reportLines(kInlineReport),
         std::vector<std::string>{"[DLH A320] D-AIPA \"Lufthansa B\" => in use by \"Lufthansa A\""});
-    EXPECT_TRUE(logHas("===> 1 in-line regcode clashes, see \"output/errors/InlineRegcodes.txt\""));
+    EXPECT_TRUE(logHas("===> 1 in-line regcode clashes, see \"" +
+                       nativePath("output/errors/InlineRegcodes.txt") + "\""));
     EXPECT_TRUE(logHas("2 registration codes"));
     // In-line registrations alone write no offline report.
     EXPECT_FALSE(fs::exists(kOfflineReport));
@@ -247,10 +265,11 @@ TEST_F(RegcodesTest, UninstalledTitlesAreSkippedSilently) {
     EXPECT_TRUE(liveryIndex.regcodeTitles.empty());
     EXPECT_TRUE(liveryIndex.specialTitles.empty());
     EXPECT_EQ(reportLines(kOfflineReport),
-              (std::vector<std::string>{"Processing input/AIG-regcodes.xml",
-                                        "input/AIG-regcodes.xml: 0 new regcodes added",
-                                        "Processing files in input/my_regcodes",
-                                        "input/my_regcodes/f.TXT: 0 new regcodes added"}));
+              (std::vector<std::string>{
+                  "Processing " + nativePath("input/AIG-regcodes.xml"),
+                  nativePath("input/AIG-regcodes.xml") + ": 0 new regcodes added",
+                  "Processing files in " + nativePath("input/my_regcodes"),
+                  nativePath("input/my_regcodes/f.TXT") + ": 0 new regcodes added"}));
     EXPECT_FALSE(logContains("special liveries"));
 }
 
@@ -263,11 +282,12 @@ TEST_F(RegcodesTest, AigFileThatDoesNotLoadOrHasNoRoot) {
     const Case cases[] = {
         {"malformed",
          {true, true},
-         {"Processing input/AIG-regcodes.xml",
-          "===>  Failed to load regcode file input/AIG-regcodes.xml"}},
+         {"Processing " + nativePath("input/AIG-regcodes.xml"),
+          "===>  Failed to load regcode file " + nativePath("input/AIG-regcodes.xml")}},
         {"no root",
          {false, false},
-         {"Processing input/AIG-regcodes.xml", "input/AIG-regcodes.xml: 0 new regcodes added"}},
+         {"Processing " + nativePath("input/AIG-regcodes.xml"),
+          nativePath("input/AIG-regcodes.xml") + ": 0 new regcodes added"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,9 +336,10 @@ TEST_F(RegcodesTest, TxtFilesInUpperCaseNameOrder) {
             summaries.push_back(line.substr(0, line.find(':')));
         }
     }
-    EXPECT_EQ(summaries,
-              (std::vector<std::string>{"input/my_regcodes/A.txt", "input/my_regcodes/a2.TXT",
-                                        "input/my_regcodes/b.TXT", "input/my_regcodes/c.Txt"}));
+    EXPECT_EQ(summaries, (std::vector<std::string>{nativePath("input/my_regcodes/A.txt"),
+                                                   nativePath("input/my_regcodes/a2.TXT"),
+                                                   nativePath("input/my_regcodes/b.TXT"),
+                                                   nativePath("input/my_regcodes/c.Txt")}));
 }
 
 TEST_F(RegcodesTest, TxtWithMarkAndCrLf) {
@@ -356,10 +377,12 @@ TEST_F(RegcodesTest, DontUseTitlesFromTxtFiles) {
     EXPECT_EQ(dontUseTitles,
               (std::vector<std::string>{"123456789", "Shared title", "Shared title"}));
     const std::vector<std::string> expected = {
-        "===> don't use title \"123456789\" not unique in file input/my_regcodes/a.TXT",
-        "===> title \"Lufthansa A\" not unique in file input/my_regcodes/a.TXT",
-        "===> don't use title \"Lufthansa A\" not unique in file input/my_regcodes/a.TXT",
-        "3 don't use titles read from files in input/my_regcodes",
+        "===> don't use title \"123456789\" not unique in file " +
+            nativePath("input/my_regcodes/a.TXT"),
+        "===> title \"Lufthansa A\" not unique in file " + nativePath("input/my_regcodes/a.TXT"),
+        "===> don't use title \"Lufthansa A\" not unique in file " +
+            nativePath("input/my_regcodes/a.TXT"),
+        "3 don't use titles read from files in " + nativePath("input/my_regcodes"),
     };
     for (const std::string& line : expected) {
         SCOPED_TRACE(line);
@@ -371,7 +394,7 @@ TEST_F(RegcodesTest, DontUseTitlesFromTxtFiles) {
     fs::remove(fs::path("input") / "my_regcodes" / "a.TXT");
     freshLog();
     lf_readDontUseTitlesTxt();
-    EXPECT_TRUE(logHas("1 don't use title read from files in input/my_regcodes"));
+    EXPECT_TRUE(logHas("1 don't use title read from files in " + nativePath("input/my_regcodes")));
 }
 
 TEST_F(RegcodesTest, DontUseTitlesFromTheAigFile) {
@@ -381,9 +404,10 @@ TEST_F(RegcodesTest, DontUseTitlesFromTheAigFile) {
                       {"No reg attribute", std::nullopt, std::string("true")}});
     lf_readDontUseTitlesXml();
     EXPECT_EQ(dontUseTitles, (std::vector<std::string>{"No reg attribute", "Empty reg"}));
-    EXPECT_TRUE(logHas("===> don't use title \"No reg attribute\" not unique in file "
-                       "input/AIG-regcodes.xml"));
-    EXPECT_TRUE(logHas("2 don't use titles read from files in input/AIG-regcodes.xml"));
+    EXPECT_TRUE(logHas("===> don't use title \"No reg attribute\" not unique in file " +
+                       nativePath("input/AIG-regcodes.xml")));
+    EXPECT_TRUE(
+        logHas("2 don't use titles read from files in " + nativePath("input/AIG-regcodes.xml")));
 
     // Titles taken before a scan stay through the build.
     buildIndex(installed());
@@ -391,7 +415,7 @@ TEST_F(RegcodesTest, DontUseTitlesFromTheAigFile) {
 
     writeAigRegcodes({}, {true, true});
     lf_readDontUseTitlesXml();
-    EXPECT_TRUE(logHas("===> Failed to load regcode file input/AIG-regcodes.xml"));
+    EXPECT_TRUE(logHas("===> Failed to load regcode file " + nativePath("input/AIG-regcodes.xml")));
     EXPECT_EQ(dontUseTitles.size(), 2u);
 }
 

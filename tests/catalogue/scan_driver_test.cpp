@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/run_values.h"
 #include "support/livery_tree.h"
+#include "support/native_path_text.h"
 
 #include <fmt/format.h>
 
@@ -15,6 +16,8 @@
 #include <map>
 
 namespace {
+
+using ksb::test::nativePath;
 
 using namespace ksb::test;
 namespace fs = std::filesystem;
@@ -88,7 +91,7 @@ TEST_F(ScanDriverTest, RootLinesPrioritiesAndTotal) {
     EXPECT_TRUE(logHas("2 liveries found in " + folders[4]));
     EXPECT_TRUE(logHas("1 liverie found in " + folders[12]));
     EXPECT_TRUE(logHas("4 in total"));
-    EXPECT_TRUE(logHas("\"output/LiveriesScanned.xml\" saved"));
+    EXPECT_TRUE(logHas("\"" + nativePath("output/LiveriesScanned.xml") + "\" saved"));
     EXPECT_EQ(4, mainWindow.liveriesCount.load());
     EXPECT_TRUE(scannedLiveries.empty());
     EXPECT_TRUE(gf_hasAirlineModelLiveries("DLH", "A320"));
@@ -119,8 +122,8 @@ TEST_F(ScanDriverTest, DatabaseValuesReplaceLiveryCodes) {
                   fmt::format("{:80} G-EMPTY cargo false => true", "Empty database codes"),
                   fmt::format("{:80} G-OPER airl BAW => CLX", "Operated by")}),
               gf_readRegcodeTxtLines("output/info/AirlineModelConversions.txt").value());
-    EXPECT_TRUE(logHas("4 liveries updated with real live data from dbase, see "
-                       "output/info/AirlineModelConversions.txt"));
+    EXPECT_TRUE(logHas("4 liveries updated with real live data from dbase, see " +
+                       nativePath("output/info/AirlineModelConversions.txt")));
     EXPECT_TRUE(gf_hasAirlineModelLiveries("DLH", "A320"));
     EXPECT_TRUE(gf_hasAirlineModelLiveries("CLX", "A321"));
 }
@@ -137,8 +140,8 @@ TEST_F(ScanDriverTest, PriorityPass) {
     EXPECT_EQ("", scanError({first, second, third}, true));
     EXPECT_EQ((std::vector<std::string>{"AAL A321 \"AAL three\"", "BAW A321 \"BAW three\""}),
               gf_readRegcodeTxtLines("output/info/LiveriesSkippedOnPriority.txt").value());
-    EXPECT_TRUE(logHas("2 liveries skipped on priority, see "
-                       "output/info/LiveriesSkippedOnPriority.txt"));
+    EXPECT_TRUE(logHas("2 liveries skipped on priority, see " +
+                       nativePath("output/info/LiveriesSkippedOnPriority.txt")));
     EXPECT_EQ(4, mainWindow.liveriesCount.load());
     EXPECT_TRUE(gf_hasAirlineModelLiveries("DLH", "A320"));
 }
@@ -179,17 +182,20 @@ TEST_F(ScanDriverTest, ReportFilesAndTheirLines) {
     EXPECT_EQ((std::vector<std::string>{"x.cfg", "y.cfg"}),
               file("output/info/AircraftCfgWithNoFltsimSection.txt"));
     EXPECT_FALSE(fs::exists("output/errors/InvalidAircraftCfgFiles.txt"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Errors:",
-                  "2 invalid airline codes, see output/errors/InvalidAirlineCodes.txt",
-                  "1 invalid model code, see output/errors/InvalidAircraftCodes.txt",
-                  "2 code fixes, see output/errors/Fixes.txt",
-                  "1 incomplete [fltsim.x] sections, see output/errors/IncompleFltsimSections.txt",
-                  "",
-                  "Information:",
-                  "2 empty aircraft.cfg files, see output/info/AircraftCfgWithNoFltsimSection.txt",
-              }),
-              logFrom("Errors:", 8));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "Errors:",
+            "2 invalid airline codes, see " + nativePath("output/errors/InvalidAirlineCodes.txt"),
+            "1 invalid model code, see " + nativePath("output/errors/InvalidAircraftCodes.txt"),
+            "2 code fixes, see " + nativePath("output/errors/Fixes.txt"),
+            "1 incomplete [fltsim.x] sections, see " +
+                nativePath("output/errors/IncompleFltsimSections.txt"),
+            "",
+            "Information:",
+            "2 empty aircraft.cfg files, see " +
+                nativePath("output/info/AircraftCfgWithNoFltsimSection.txt"),
+        }),
+        logFrom("Errors:", 8));
     // Everything the scan filled is empty again.
     EXPECT_EQ(0U, invalidAirlineCodes.size() + codeFixes.size() + cfgFilesWithoutSection.size());
 }
@@ -203,9 +209,10 @@ TEST_F(ScanDriverTest, NoErrorsAndUnwritableReports) {
     freshLog();
     EXPECT_EQ("", scanError({ai}));
     EXPECT_TRUE(logHas("No errors"));
-    EXPECT_TRUE(logHas("===> output/info/AircraftCfgWithNoFltsimSection.txt could not be written"));
+    EXPECT_TRUE(logHas("===> " + nativePath("output/info/AircraftCfgWithNoFltsimSection.txt") +
+                       " could not be written"));
     EXPECT_TRUE(logHas("Information:"));
-    EXPECT_TRUE(logHas("\"output/LiveriesScanned.xml\" saved"));
+    EXPECT_TRUE(logHas("\"" + nativePath("output/LiveriesScanned.xml") + "\" saved"));
 }
 
 TEST_F(ScanDriverTest, OldReportsAreRemoved) {
@@ -305,7 +312,8 @@ TEST_F(ScanDriverTest, TheLoadPath) {
     EXPECT_TRUE(walks.empty());
     EXPECT_TRUE(scannedLiveries.empty());
     EXPECT_TRUE(gf_hasAirlineModelLiveries("DLH", "A320"));
-    EXPECT_TRUE(logHas("No scan done, 2 liveries read from output/LiveriesScanned.xml"));
+    EXPECT_TRUE(
+        logHas("No scan done, 2 liveries read from " + nativePath("output/LiveriesScanned.xml")));
     EXPECT_FALSE(logContains("Reading"));
 }
 

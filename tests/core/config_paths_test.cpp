@@ -1,9 +1,15 @@
 #include "core/config_paths.h"
 #include "core/globals.h"
+#include "platform/environment.h"
+#include "platform/utf8_path.h"
+#include "support/native_path_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -17,24 +23,54 @@ TEST(ConfigPathsTest, DataFolderAndParametersFileFollowApplicationDataAfterReset
         ScopedEnv appData("KSBY_APPDATA", first.string());
         EXPECT_EQ(gf_getAppDataPath(), first);
         EXPECT_EQ(gf_dataFolder(), first / "KSBY_P3D");
-        EXPECT_EQ(gf_parametersFile(), first.string() + "/KSBY_P3D/parameters.xml");
+        EXPECT_EQ(gf_parametersFile(), (first / "KSBY_P3D" / "parameters.xml").string());
     }
     ScopedEnv appData("KSBY_APPDATA", second.string());
     // Computed once; the environment is read again only after a reset.
     EXPECT_EQ(gf_getAppDataPath(), second);
     EXPECT_EQ(gf_dataFolder(), first / "KSBY_P3D");
-    EXPECT_EQ(gf_parametersFile(), first.string() + "/KSBY_P3D/parameters.xml");
+    EXPECT_EQ(gf_parametersFile(), (first / "KSBY_P3D" / "parameters.xml").string());
 
     gf_resetCoreGlobals();
-    EXPECT_EQ(gf_parametersFile(), second.string() + "/KSBY_P3D/parameters.xml");
+    EXPECT_EQ(gf_parametersFile(), (second / "KSBY_P3D" / "parameters.xml").string());
     EXPECT_EQ(gf_dataFolder(), second / "KSBY_P3D");
 }
 
-TEST(ConfigPathsTest, DataFolderFollowsTheXdgFolderWithoutOverride) {
-    ScopedEnv appData("KSBY_APPDATA", std::nullopt);
-    ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
-    EXPECT_EQ(gf_dataFolder(), std::filesystem::path("/cfg/KSBY_P3D"));
-    EXPECT_EQ(gf_parametersFile(), "/cfg/KSBY_P3D/parameters.xml");
+// Without the override the folder is the system's folder for application data: on Linux the XDG
+// folder, on Windows the roaming folder, which Windows also names in APPDATA.
+TEST(ConfigPathsTest, DataFolderFollowsTheSystemFolderWithoutOverride) {
+#ifdef _WIN32
+    constexpr bool kWindows = true;
+#else
+    constexpr bool kWindows = false;
+#endif
+    struct Case {
+        const char* name;
+        bool thisPlatform;
+        const char* variable;
+        std::optional<std::string> set; // else the value as the system set it
+    };
+    const Case cases[] = {
+        {"Linux: XDG_CONFIG_HOME", !kWindows, "XDG_CONFIG_HOME", "/cfg"},
+        {"Windows: the roaming folder", kWindows, "APPDATA", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.thisPlatform) {
+            continue;
+        }
+        ScopedEnv appData("KSBY_APPDATA", std::nullopt);
+        std::optional<ScopedEnv> variable;
+        if (c.set) {
+            variable.emplace(c.variable, *c.set);
+        }
+        gf_resetCoreGlobals();
+        const auto folder = platform::environmentValue(c.variable);
+        ASSERT_TRUE(folder.has_value());
+        const std::filesystem::path expected = platform::pathFromUtf8(*folder) / "KSBY_P3D";
+        EXPECT_EQ(gf_dataFolder(), expected);
+        EXPECT_EQ(gf_parametersFile(), (expected / "parameters.xml").string());
+    }
 }
 
 TEST(ConfigPathsTest, WorkingFolderPaths) {
@@ -66,7 +102,7 @@ TEST(ConfigPathsTest, WorkingFolderPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.path.string(), c.expected);
+        EXPECT_EQ(c.path.string(), ksb::test::nativePath(c.expected));
     }
 }
 

@@ -4,12 +4,12 @@
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/parameters_fixture.h"
+#include "support/start_gate.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <atomic>
-#include <latch>
 #include <string>
 #include <thread>
 
@@ -32,16 +32,16 @@ TEST(ParameterSaveThreads, TwoThreadsSavingDifferentParametersKeepBoth) {
     ksb::test::writeBytes(fixture.parametersFile(),
                           "<parameters><parameter name=\"LOG\" value=\"false\" /></parameters>");
     constexpr int kRounds = 40;
-    std::latch start(2);
+    ksb::test::StartGate start(2);
     std::thread numbers([&] {
-        start.arrive_and_wait();
+        EXPECT_TRUE(start.arriveAndWait());
         for (int i = 1; i <= kRounds; ++i) {
             MAX_LIVE.setRaw(100 + i);
             MAX_LIVE.save();
         }
     });
     std::thread texts([&] {
-        start.arrive_and_wait();
+        EXPECT_TRUE(start.arriveAndWait());
         for (int i = 1; i <= kRounds; ++i) {
             BLOCK_CALLSIGN.setValue("CS" + std::to_string(i));
             WEEK.toggle(WEEK.commandId());
@@ -64,9 +64,9 @@ TEST(ParameterTextThreads, SetAndGetAtOnce) {
     const std::string shortText = "EDDF";
     const std::string longText(200, 'x');
     std::atomic<bool> done{false};
-    std::latch start(2);
+    ksb::test::StartGate start(2);
     std::thread writer([&] {
-        start.arrive_and_wait();
+        EXPECT_TRUE(start.arriveAndWait());
         for (int i = 0; i < 60; ++i) {
             SIM_INSTALL_PATH.setValue(i % 2 == 0 ? longText : shortText);
             PROGRAM_VERSION.assign(i % 2 == 0 ? shortText : longText);
@@ -74,7 +74,7 @@ TEST(ParameterTextThreads, SetAndGetAtOnce) {
         done = true;
     });
     int reads = 0;
-    start.arrive_and_wait();
+    EXPECT_TRUE(start.arriveAndWait());
     while (!done.load() || reads == 0) {
         const std::string a = SIM_INSTALL_PATH.value();
         const std::string b = PROGRAM_VERSION.value();

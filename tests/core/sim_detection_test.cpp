@@ -2,6 +2,7 @@
 #include "core/sim_detection.h"
 #include "support/registry_store.h"
 #include "support/scoped_env.h"
+#include "support/scoped_registry.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,10 @@ using ksb::test::ScopedEnv;
 
 class SimDetectionTest : public ::testing::Test {
 protected:
-    void writeStore(const RegistryStoreWriter& store) { store.writeTo(store_); }
+    void writeStore(const RegistryStoreWriter& store) { registry_.write(store); }
 
     ksb::test::TempFolder folder_;
-    std::filesystem::path store_ = folder_ / "registry.ini";
-    ScopedEnv registry_{"KSBY_REGISTRY", store_.string()};
+    ksb::test::ScopedRegistry registry_{folder_ / "registry.ini"};
 };
 
 TEST_F(SimDetectionTest, InstalledVersionsAndSetupPaths) {

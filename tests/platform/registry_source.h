@@ -1,7 +1,7 @@
 #pragma once
 // A registry a test fills and that is gone again at its end: on Linux a store file named by
 // KSBY_REGISTRY; on Windows the system's registry, under
-// HKEY_CURRENT_USER\Software\KSBY_P3D-tests, removed with everything below it.
+// HKEY_CURRENT_USER\Software\KSBY_P3D-tests\platform, removed with everything below it.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +11,7 @@ namespace ksb::test {
 class RegistrySource {
 public:
     // The test keys' parent below HKEY_CURRENT_USER.
-    static constexpr std::u16string_view kRoot = u"Software\\KSBY_P3D-tests";
+    static constexpr std::u16string_view kRoot = u"Software\\KSBY_P3D-tests\\platform";
 
     RegistrySource();
     ~RegistrySource();

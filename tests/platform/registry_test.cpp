@@ -54,7 +54,7 @@ TEST(RegistryTest, OpensKeysAndReadsStringValues) {
     };
     const Case cases[] = {
         {"exact names", lf_key(u"P3D"), 0, u"SetupPath", "C:\\P3D\\"},
-        {"key path and value name in another case", u"SOFTWARE\\ksby_p3d-TESTS\\p3d", 0,
+        {"key path and value name in another case", u"SOFTWARE\\ksby_p3d-TESTS\\PLATFORM\\p3d", 0,
          u"SETUPPATH", "C:\\P3D\\"},
         {"empty value", lf_key(u"P3D"), 0, u"Empty", ""},
         {"non-ASCII text unchanged", lf_key(u"P3D"), 0, u"Wide",

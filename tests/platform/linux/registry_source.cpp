@@ -22,8 +22,8 @@ RegistrySource::~RegistrySource() = default;
 void RegistrySource::setString(std::string_view key, std::string_view name,
                                std::string_view value) {
     // A repeated key is another section of the same key in the store.
-    state_->text += "[HKEY_CURRENT_USER\\Software\\KSBY_P3D-tests\\" + std::string(key) + "]\n" +
-                    std::string(name) + "=" + std::string(value) + "\n";
+    state_->text += "[HKEY_CURRENT_USER\\Software\\KSBY_P3D-tests\\platform\\" + std::string(key) +
+                    "]\n" + std::string(name) + "=" + std::string(value) + "\n";
     writeBytes(state_->store, state_->text);
 }
 

@@ -4,6 +4,7 @@
 #include "support/file_bytes.h"
 #include "support/registry_store.h"
 #include "support/scoped_env.h"
+#include "support/scoped_registry.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -381,7 +382,7 @@ TEST_F(ConfigFixture, UnreadableFilesAreSkipped) {
 
 TEST(RegistryPortTest, ReadsTheCurrentUsersSimulatorKey) {
     ksb::test::TempFolder folder;
-    ksb::test::ScopedEnv registry("KSBY_REGISTRY", (folder / "registry.ini").string());
+    ksb::test::ScopedRegistry registry(folder / "registry.ini");
     struct Case {
         const char* name;
         ksb::test::RegistryStoreWriter store;
@@ -410,7 +411,7 @@ TEST(RegistryPortTest, ReadsTheCurrentUsersSimulatorKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.store.writeTo(folder / "registry.ini");
+        registry.write(c.store);
         EXPECT_EQ(sc::lf_scRegistryPort(sc::kProtocolIPv6), c.v6);
         EXPECT_EQ(sc::lf_scRegistryPort(sc::kProtocolIPv4), c.v4);
     }
