@@ -16,7 +16,7 @@
 #include "core/run_capacities.h"
 #include "core/time_of_week.h"
 #include "traffic/live_aircraft.h"
-#include "traffic/stand_search.h"
+#include "traffic/stands/stand_search.h"
 #include "traffic/traffic_feed_services.h"
 #include "traffic/traffic_hooks.h"
 #include "traffic/traffic_link_services.h"
