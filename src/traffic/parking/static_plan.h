@@ -1,6 +1,6 @@
 #pragma once
-// The pieces of the static parking's plan (traffic/static_parking.h): the time frame, the stand
-// marks, the parked-traffic placement, the learned candidates and the removal of the static
+// The pieces of the static parking's plan (traffic/parking/static_parking.h): the time frame, the
+// stand marks, the parked-traffic placement, the learned candidates and the removal of the static
 // aircraft the plan gives up. The caller holds trafficState.trafficMutex; nothing here takes it.
 #include "core/flight_records.h"
 #include "core/time_of_week.h"
