@@ -15,7 +15,7 @@
 #include "core/parameters.h"
 #include "core/sim_session_state.h"
 #include "core/time_of_week.h"
-#include "traffic/conflicts.h"
+#include "traffic/conflicts/conflicts.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 

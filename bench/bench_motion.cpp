@@ -7,7 +7,7 @@
 // Run by hand: ksby_bench --benchmark_filter=Motion
 #include "core/geodesy.h"
 #include "traffic/live_aircraft.h"
-#include "traffic/motion.h"
+#include "traffic/motion/motion.h"
 #include "traffic/traffic_state.h"
 
 #include "bench_goals.h"

@@ -12,7 +12,7 @@
 #include "core/parameters.h"
 #include "core/random_engine.h"
 #include "core/time_of_week.h"
-#include "traffic/static_parking.h"
+#include "traffic/parking/static_parking.h"
 #include "traffic/traffic_state.h"
 
 #include "bench_goals.h"

@@ -94,10 +94,15 @@ endfunction()
 
 # The tests of one folder: <folder>_tests from *_test.cpp and <folder>_thread_tests
 # (label threads) from *_thread_test.cpp. WINDOWS_LEAVE_OUT takes pairs of a source's name and
-# the reason it does not build or run on Windows.
+# the reason it does not build or run on Windows. RECURSE takes the subfolders' tests too.
 function(ksby_add_folder_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;WINDOWS_LEAVE_OUT" ${ARGN})
-    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    cmake_parse_arguments(ARG "RECURSE" "" "LIBS;WINDOWS_LEAVE_OUT" ${ARGN})
+    if(ARG_RECURSE)
+        file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+        ksby_sort_by_file_name(all)
+    else()
+        file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    endif()
     if(WIN32)
         while(ARG_WINDOWS_LEAVE_OUT)
             list(POP_FRONT ARG_WINDOWS_LEAVE_OUT name reason)

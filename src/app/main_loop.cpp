@@ -23,7 +23,7 @@
 #include "core/time_text.h"
 #include "platform/heap_trim.h"
 #include "platform/timer_resolution.h"
-#include "traffic/aircraft_lookup.h"
+#include "traffic/handover/aircraft_lookup.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 

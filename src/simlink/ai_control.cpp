@@ -10,7 +10,7 @@
 #include "core/run_values.h"
 #include "simlink/send_queues.h"
 #include "simlink/sim_ids.h"
-#include "traffic/stand_release.h"
+#include "traffic/stands/stand_release.h"
 #include "traffic/traffic_state.h"
 
 #include <array>

@@ -62,7 +62,7 @@ bool lf_avoidCollisionWithLive(const LiveAircraft& liveCopy, AiAircraft& parked)
 // callsign was left to cancel, the request had gone to the simulator. The callsign is a copy: the
 // aircraft it came from may be the one erased. A walk over every state-1 aircraft in index order
 // looks at the same index again when the vector shrank; a walk over only some of them collects
-// the callsigns first (traffic/creation_cancel.h).
+// the callsigns first (traffic/handover/creation_cancel.h).
 bool gf_cancelQueuedCreations(std::string callsign);
 // Clears all traffic state at a restart (takes the engine's mutexes itself).
 void gf_resetTraffic();

@@ -3,11 +3,11 @@
 // static parking). Each member starts as the default below and is pointed at the real function
 // once that stage exists; tests replace members for one test. No member is ever empty.
 #include "core/flight_records.h"
-#include "traffic/admission.h"
-#include "traffic/conflicts.h"
+#include "traffic/admission/admission.h"
+#include "traffic/conflicts/conflicts.h"
 #include "traffic/live_aircraft.h"
-#include "traffic/motion.h"
-#include "traffic/static_creation.h"
+#include "traffic/motion/motion.h"
+#include "traffic/parking/static_creation.h"
 
 #include <cstdint>
 #include <functional>

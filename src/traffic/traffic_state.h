@@ -16,7 +16,7 @@
 #include "core/run_capacities.h"
 #include "core/time_of_week.h"
 #include "traffic/live_aircraft.h"
-#include "traffic/stand_search.h"
+#include "traffic/stands/stand_search.h"
 #include "traffic/traffic_feed_services.h"
 #include "traffic/traffic_hooks.h"
 #include "traffic/traffic_link_services.h"
@@ -99,7 +99,7 @@ public:
     std::vector<LiveAircraft> live;
     std::vector<AiAircraft> statics;           // the static parked aircraft
     // Positions in live and statics by flight key and by object id (0 never indexed); kept up
-    // by traffic/aircraft_index.h.
+    // by traffic/handover/aircraft_index.h.
     using AircraftIndex = std::unordered_map<std::uint32_t, std::size_t, FlightKeyHash>;
     AircraftIndex liveByKey;
     AircraftIndex liveByObject;

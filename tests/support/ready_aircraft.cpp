@@ -1,7 +1,7 @@
 #include "support/ready_aircraft.h"
 
 #include "core/geodesy.h"
-#include "traffic/new_flight.h"
+#include "traffic/records/new_flight.h"
 #include "traffic/traffic_state.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "support/stand_fixture.h"
 
 #include "airports/park_airport_state.h"
-#include "traffic/stand_table.h"
+#include "traffic/stands/stand_table.h"
 #include "traffic/traffic_state.h"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "core/run_state.h"
 #include "core/sim_session_state.h"
 #include "core/time_of_week.h"
-#include "traffic/stand_table.h"
-#include "traffic/static_parking.h"
+#include "traffic/stands/stand_table.h"
+#include "traffic/parking/static_parking.h"
 #include "traffic/traffic_state.h"
 
 #include "support/catalogue_fixtures.h"

@@ -8,7 +8,7 @@
 #include "core/link_records.h"
 #include "simlink/ai_control.h"
 #include "simlink/link_state.h"
-#include "traffic/flight_plans.h"
+#include "traffic/handover/flight_plans.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 

@@ -5,7 +5,7 @@
 // of the engine's bookkeeping that changes any output shows as the first differing line.
 // KSBY_REWRITE_ENGINE_TRACE=1 writes the file anew instead; a rewritten file is a reviewed change.
 #include "app/main_loop.h"
-#include "traffic/aircraft_index.h"
+#include "traffic/handover/aircraft_index.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 

@@ -13,9 +13,9 @@
 #include "core/sim_session_state.h"
 #include "core/time_of_week.h"
 #include "support/catalogue_fixtures.h"
-#include "traffic/admission.h"
-#include "traffic/new_flight.h"
-#include "traffic/stand_table.h"
+#include "traffic/admission/admission.h"
+#include "traffic/records/new_flight.h"
+#include "traffic/stands/stand_table.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 

@@ -3,7 +3,7 @@
 // other stages install instead, and the reset that puts the defaults back.
 #include "core/geodesy.h"
 #include "core/sim_session_state.h"
-#include "traffic/motion.h"
+#include "traffic/motion/motion.h"
 #include "traffic/traffic_state.h"
 
 #include "support/fake_traffic_link.h"

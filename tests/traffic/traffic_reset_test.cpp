@@ -2,7 +2,7 @@
 // neighbour tables and the flight-plan folder path.
 #include "airports/park_airport_state.h"
 #include "core/main_window.h"
-#include "traffic/seen_flights.h"
+#include "traffic/records/seen_flights.h"
 
 #include "engine_test_fixture.h"
 

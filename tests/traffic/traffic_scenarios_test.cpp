@@ -4,7 +4,7 @@
 #include "core/geodesy.h"
 #include "core/parameters.h"
 #include "simlink/send_queues.h"
-#include "traffic/flight_plans.h"
+#include "traffic/handover/flight_plans.h"
 #include "traffic/traffic_state.h"
 
 #include "support/live_flight_builder.h"

@@ -4,7 +4,7 @@
 #include "core/run_capacities.h"
 #include "core/run_values.h"
 #include "core/sim_session_state.h"
-#include "traffic/aircraft_lookup.h"
+#include "traffic/handover/aircraft_lookup.h"
 
 #include "engine_test_fixture.h"
 
