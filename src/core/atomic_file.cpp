@@ -1,5 +1,7 @@
 #include "core/atomic_file.h"
 
+#include "platform/file_replace.h"
+
 #include <fstream>
 #include <system_error>
 
@@ -50,8 +52,7 @@ bool gf_replaceFileAtomically(const fs::path& target,
     if (!error && fs::is_regular_file(status)) {
         fs::permissions(temporary, status.permissions(), error);
     }
-    fs::rename(temporary, target, error);
-    if (error) {
+    if (!platform::replaceFile(temporary, target, error)) {
         lf_removeQuietly(temporary);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "core/controls.h"
 #include "core/log.h"
 #include "platform/file_copy.h"
+#include "platform/file_read.h"
 #include "platform/utf8_path.h"
 
 #include <fmt/format.h>
@@ -133,7 +134,8 @@ bool lf_keepUnreadableFile(const std::string& path, const pugi::xml_parse_result
         return true;
     }
     const std::string backup = path + ".bak";
-    platform::copyFileReplacing(platform::pathFromUtf8(path), platform::pathFromUtf8(backup), error);
+    platform::copyFileReplacing(platform::pathFromUtf8(path), platform::pathFromUtf8(backup),
+                                error);
     if (error) {
         gf_logLine(fmt::format("{} could not be read ({}), no copy could be kept as {} ({}), "
                                "the file is left as it is",
@@ -287,7 +289,16 @@ pugi::xml_parse_result gf_loadXmlFile(pugi::xml_document& doc, const fs::path& p
         result.status = pugi::status_io_error;
         return result;
     }
-    return doc.load_file(path.c_str());
+    // Read with the platform's sharing, so that a save replacing the file meanwhile succeeds.
+    std::string bytes;
+    if (!platform::readWholeFile(path, bytes, error)) {
+        doc.reset();
+        pugi::xml_parse_result result;
+        result.status =
+            fs::exists(path, error) ? pugi::status_io_error : pugi::status_file_not_found;
+        return result;
+    }
+    return doc.load_buffer(bytes.data(), bytes.size());
 }
 
 bool gf_saveXmlDocument(const pugi::xml_document& doc, const fs::path& path) {

@@ -2,6 +2,7 @@
 #include "catalogue/addon_packages.h"
 #include "catalogue_test_fixture.h"
 #include "support/livery_tree.h"
+#include "support/native_path_text.h"
 #include "support/realdata.h"
 #include "support/scoped_env.h"
 
@@ -12,6 +13,12 @@ namespace {
 using namespace ksb::test;
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 class AddonPackagesTest : public CatalogueTest {
 protected:
     void SetUp() override {
@@ -20,6 +27,9 @@ protected:
         freshLog();
     }
     std::string fx() const { return tree.root().string(); }
+    // A path the program joins below the tree, written with the platform's separator; paths read
+    // from a .cfg or add-on.xml stay as the file wrote them.
+    std::string joined(std::string_view rest) const { return fx() + nativePath(rest); }
 
     StandardLiveryTree tree;
 };
@@ -30,21 +40,20 @@ TEST_F(AddonPackagesTest, TheStandardTree) {
     lf_readSimObjectsCfg(roots);
     EXPECT_EQ(
         (std::vector<std::string>{"D:\\mine", fx() + "/addons/AIPack/SimObjects/Airplanes",
-                                  fx() + "/sim/Prepar3D v5/SimObjects/MyAI", "D:\\external_ai"}),
+                                  joined("/sim/Prepar3D v5/SimObjects/MyAI"), "D:\\external_ai"}),
         roots);
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            "",
-            "Reading " + fx() +
-                "/appdata/Lockheed Martin/Prepar3D v5/add-ons.cfg for AI add-on packages...",
-            "path found:" + fx() + "/addons/AIPack",
-            "   exploring " + fx() + "/addons/AIPack/add-on.xml",
-            "      Simobjects found:" + fx() + "/addons/AIPack/SimObjects/Airplanes",
-            "1 AI add-on packages found", "",
-            "Reading " + fx() +
-                "/programdata/Lockheed Martin/Prepar3D v5/simobjects.cfg for AI add-on packages...",
-            "2 AI add-on packages found"}),
-        logLines());
+    EXPECT_EQ((std::vector<std::string>{
+                  "",
+                  "Reading " + joined("/appdata/Lockheed Martin/Prepar3D v5/add-ons.cfg") +
+                      " for AI add-on packages...",
+                  "path found:" + fx() + "/addons/AIPack",
+                  "   exploring " + joined("/addons/AIPack/add-on.xml"),
+                  "      Simobjects found:" + fx() + "/addons/AIPack/SimObjects/Airplanes",
+                  "1 AI add-on packages found", "",
+                  "Reading " + joined("/programdata/Lockheed Martin/Prepar3D v5/simobjects.cfg") +
+                      " for AI add-on packages...",
+                  "2 AI add-on packages found"}),
+              logLines());
 }
 
 TEST_F(AddonPackagesTest, MissingFilesAddNothing) {
@@ -55,8 +64,9 @@ TEST_F(AddonPackagesTest, MissingFilesAddNothing) {
     lf_readAddOnsCfg(roots);
     lf_readSimObjectsCfg(roots);
     EXPECT_TRUE(roots.empty());
-    const std::string addOns = fx() + "/appdata/Lockheed Martin/Prepar3D v5/add-ons.cfg";
-    const std::string simObjects = fx() + "/programdata/Lockheed Martin/Prepar3D v5/simobjects.cfg";
+    const std::string addOns = joined("/appdata/Lockheed Martin/Prepar3D v5/add-ons.cfg");
+    const std::string simObjects =
+        joined("/programdata/Lockheed Martin/Prepar3D v5/simobjects.cfg");
     EXPECT_EQ((std::vector<std::string>{"", "Reading " + addOns + " for AI add-on packages...",
                                         addOns + " not found!", "",
                                         "Reading " + simObjects + " for AI add-on packages...",
@@ -69,7 +79,7 @@ TEST_F(AddonPackagesTest, AMissingAddOnXml) {
     std::vector<std::string> roots;
     lf_readAddOnsCfg(roots);
     EXPECT_TRUE(roots.empty());
-    EXPECT_TRUE(logHas(fx() + "/addons/AIPack/add-on.xml not found!"));
+    EXPECT_TRUE(logHas(joined("/addons/AIPack/add-on.xml") + " not found!"));
     EXPECT_TRUE(logHas("0 AI add-on packages found"));
 }
 
@@ -120,7 +130,7 @@ TEST_F(AddonPackagesTest, ComponentPathsOfAnAddOnXml) {
     std::vector<std::string> roots;
     lf_findSimObjectsInPackage(lines, fx() + "/pkg", roots);
     // The marked line is the path line only: "<Path>SimObjects</Path>" marks nothing.
-    EXPECT_EQ((std::vector<std::string>{fx() + "/pkg/SimObjects", "/abs/AI"}), roots);
+    EXPECT_EQ((std::vector<std::string>{joined("/pkg/SimObjects"), "/abs/AI"}), roots);
 }
 
 TEST_F(AddonPackagesTest, RelativeSimObjectsPathsJoinTheInstallFolder) {
@@ -129,7 +139,7 @@ TEST_F(AddonPackagesTest, RelativeSimObjectsPathsJoinTheInstallFolder) {
                "[ENTRY.2]\nPath=SimObjects\\Rotorcraft\nACTIVE=TRUE\n");
     std::vector<std::string> roots;
     lf_readSimObjectsCfg(roots);
-    EXPECT_EQ((std::vector<std::string>{fx() + "/sim/Prepar3D v5/MyFolder/AI"}), roots);
+    EXPECT_EQ((std::vector<std::string>{joined("/sim/Prepar3D v5/MyFolder/AI")}), roots);
 }
 
 TEST_F(AddonPackagesTest, RealAddOnXmlFiles) {
@@ -141,12 +151,17 @@ TEST_F(AddonPackagesTest, RealAddOnXmlFiles) {
         std::vector<std::string> roots;
     };
     const Case cases[] = {
-        {"bavmm: relative, found in its own case",
+        // Linux looks the name up in the folder's own case; Windows ignores case itself and
+        // keeps the add-on.xml's.
+        {kWindows ? "windows: bavmm, relative, in the add-on.xml's case"
+                  : "linux: bavmm, relative, found in its own case",
          data / "bavmm",
-         {(data / "bavmm/Simobjects/Airplanes").string()}},
+         {(data /
+           nativePath(kWindows ? "bavmm/SimObjects/Airplanes" : "bavmm/Simobjects/Airplanes"))
+              .string()}},
         {"leab AI package with a mark",
          data / "leab/SAF_ALA14_EF2000_FSX_P3D",
-         {(data / "leab/SAF_ALA14_EF2000_FSX_P3D/SimObjects").string()}},
+         {(data / nativePath("leab/SAF_ALA14_EF2000_FSX_P3D/SimObjects")).string()}},
         {"airport without SimObjects", data / "leab/LEAB ARV187", {}},
         {"another airport", data / "leab/LEAB_RFN", {}},
     };

@@ -7,7 +7,8 @@ namespace ksb::test {
 
 inline std::filesystem::path realdataDir() {
 #ifdef KSBY_REALDATA_DIR
-    return std::filesystem::path(KSBY_REALDATA_DIR);
+    // Windows reads "/work/..." as relative to the current drive: the absolute, native form.
+    return std::filesystem::absolute(std::filesystem::path(KSBY_REALDATA_DIR)).make_preferred();
 #else
     return {};
 #endif
