@@ -140,22 +140,11 @@ void BM_AirportScanRatios(benchmark::State& state) {
         benchmark::DoNotOptimize(bestRead);
     }
     const BglTreeCounts& counts = lf_setup().counts();
-    const double unset = std::numeric_limits<double>::max();
-    if (bestRead == unset || bestWalk == unset || bestScan == unset) {
-        state.SkipWithError("a side of the ratios did not run");
-        return;
-    }
-    if (filesRead != counts.files) {
-        state.SkipWithError(fmt::format("the read loop read {} of {} files", filesRead,
-                                        counts.files)
-                                .c_str());
-        return;
-    }
-    if (static_cast<std::size_t>(airports) != counts.airportFiles ||
-        generatedFiles != counts.airportFiles) {
-        state.SkipWithError(fmt::format("{} airports decoded and {} files generated of {}",
-                                        airports, generatedFiles, counts.airportFiles)
-                                .c_str());
+    if (!lf_sidesRan(state, {bestRead, bestWalk, bestScan}) ||
+        !lf_countIs(state, filesRead, counts.files, "files read by the read loop") ||
+        !lf_countIs(state, static_cast<std::size_t>(airports), counts.airportFiles,
+                    "airports decoded") ||
+        !lf_countIs(state, generatedFiles, counts.airportFiles, "airport files generated")) {
         return;
     }
     state.counters["walk_per_read"] = bestWalk / bestRead;

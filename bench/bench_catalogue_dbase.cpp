@@ -55,12 +55,10 @@ void BM_ReadDbase(benchmark::State& state) {
     const std::size_t records = aircraftDatabase.dbaseRecords.size();
     state.counters["records"] = static_cast<double>(records);
     gf_resetCatalogueForTests();
-    if (records != static_cast<std::size_t>(kRecords)) {
-        state.SkipWithError(fmt::format("{} of {} records read", records, kRecords).c_str());
+    if (!lf_countIs(state, records, static_cast<std::size_t>(kRecords), "records read")) {
         return;
     }
-    lf_printGoal("dbase.xml of 200,000 records", fmt::format("{:.0f} ms", best * 1000.0),
-                 "<= 2000 ms", best <= 2.0);
+    lf_printAtMostGoal("dbase.xml of 200,000 records", best * 1000.0, 0, 2000.0, "ms");
 }
 BENCHMARK(BM_ReadDbase)
     ->UseManualTime()

@@ -152,8 +152,7 @@ void BM_ProcessScannedLiveries(benchmark::State& state) {
         state.SkipWithError("no registration was indexed");
         return;
     }
-    lf_printGoal("livery index of 20,000 records", fmt::format("{:.0f} ms", best * 1000.0),
-                 "<= 1000 ms", best <= 1.0);
+    lf_printAtMostGoal("livery index of 20,000 records", best * 1000.0, 0, 1000.0, "ms");
 }
 BENCHMARK(BM_ProcessScannedLiveries)
     ->UseManualTime()

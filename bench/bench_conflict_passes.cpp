@@ -235,11 +235,9 @@ void BM_ConflictSecondPasses(benchmark::State& state) {
     if (releases != 0) {
         state.SkipWithError("the set-up released aircraft");
     } else {
-        lf_printGoal(fmt::format("conflict passes of one second, user {}",
-                                 onGround ? "on the ground" : "airborne"),
-                     fmt::format("{:.3f} ms", best * 1000.0),
-                     fmt::format("<= {:.0f} ms", kSecondBudgetMilliseconds),
-                     best * 1000.0 <= kSecondBudgetMilliseconds);
+        lf_printAtMostGoal(fmt::format("conflict passes of one second, user {}",
+                                       onGround ? "on the ground" : "airborne"),
+                           best * 1000.0, 3, kSecondBudgetMilliseconds, "ms");
     }
     state.counters["best_ms"] = best * 1000.0;
     state.counters["budget_ms"] = kSecondBudgetMilliseconds;
@@ -274,9 +272,8 @@ void BM_ConflictMaxPark(benchmark::State& state) {
     if (releases != 2 * calls) {
         state.SkipWithError("the parked limit did not release one live and one static aircraft");
     } else {
-        lf_printGoal("parked limit", fmt::format("{:.3f} ms", bestMaxPark * 1000.0),
-                     fmt::format("<= {:.0f} ms", kMaxParkBudgetMilliseconds),
-                     bestMaxPark * 1000.0 <= kMaxParkBudgetMilliseconds);
+        lf_printAtMostGoal("parked limit", bestMaxPark * 1000.0, 3, kMaxParkBudgetMilliseconds,
+                           "ms");
     }
     state.counters["best_ms"] = bestMaxPark * 1000.0;
     state.counters["budget_ms"] = kMaxParkBudgetMilliseconds;

@@ -79,8 +79,8 @@ void BM_FeedBareParse(benchmark::State& state) {
         members = parsed.at("data").size();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    if (members != static_cast<std::size_t>(kRecords)) {
-        state.SkipWithError("the bare parse lost records");
+    if (!lf_countIs(state, members, static_cast<std::size_t>(kRecords),
+                    "records in the bare parse")) {
         return;
     }
     bareParseSeconds = seconds / static_cast<double>(state.iterations());
@@ -111,16 +111,15 @@ void BM_FeedParse(benchmark::State& state) {
     const double mean = seconds / static_cast<double>(state.iterations());
     state.counters["kept"] = static_cast<double>(kept);
     state.counters["budget"] = mean / kBudgetSeconds;
-    if (kept != static_cast<std::size_t>(kRecords)) {
-        state.SkipWithError(fmt::format("{} of {} records kept", kept, kRecords).c_str());
+    if (!lf_countIs(state, kept, static_cast<std::size_t>(kRecords), "records kept")) {
         return;
     }
     if (bareParseSeconds > 0.0) {
         std::printf("feed parse %.2f ms, bare parse %.2f ms (%.2f x)\n", mean * 1000.0,
                     bareParseSeconds * 1000.0, mean / bareParseSeconds);
     }
-    lf_printGoal("feed parse of 2,000 records", fmt::format("{:.2f} ms", mean * 1000.0),
-                 fmt::format("<= {:.0f} ms", kBudgetSeconds * 1000.0), mean <= kBudgetSeconds);
+    lf_printAtMostGoal("feed parse of 2,000 records", mean * 1000.0, 2, kBudgetSeconds * 1000.0,
+                       "ms");
 }
 // Fixed iterations: a benchmark whose iterations are estimated runs more than once, and would
 // print its goal line each time.

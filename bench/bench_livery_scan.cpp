@@ -134,17 +134,11 @@ void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(bestRead);
     }
-    const double unset = std::numeric_limits<double>::max();
-    if (bestRead == unset || bestScan == unset || bestWalk == unset) {
-        state.SkipWithError("a side of the ratios did not run");
-        return;
-    }
     const GeneratedTree& tree = lf_setup().tree();
-    if (filesRead != tree.files || records != tree.sections || walkRecords != tree.sections) {
-        state.SkipWithError(fmt::format("{} of {} files read, {} and {} of {} records scanned",
-                                        filesRead, tree.files, records, walkRecords,
-                                        tree.sections)
-                                .c_str());
+    if (!lf_sidesRan(state, {bestRead, bestScan, bestWalk}) ||
+        !lf_countIs(state, filesRead, tree.files, "files read by the read loop") ||
+        !lf_countIs(state, records, tree.sections, "records scanned") ||
+        !lf_countIs(state, walkRecords, tree.sections, "records found by the file walk")) {
         return;
     }
     rusage usage{};

@@ -89,8 +89,7 @@ void lf_mainLoopRate(benchmark::State& state) {
         const std::string which = fmt::format("main loop with a {} us tick", tickWork.count());
         lf_printGoal(which + ", ticks per second", fmt::format("{:.2f}", rate), "100 +- 0.5",
                      rate >= 99.5 && rate <= 100.5);
-        lf_printGoal(which + ", p99 lateness", fmt::format("{:.2f} ms", p99), "<= 2 ms",
-                     p99 <= 2.0);
+        lf_printAtMostGoal(which + ", p99 lateness", p99, 2, 2.0, "ms");
     }
     state.SetLabel("targets: 100 +- 0.5 ticks/s, p99 lateness <= 2 ms");
 }

@@ -155,9 +155,8 @@ void BM_MotionPerTickStep(benchmark::State& state) {
     state.counters["best_us"] = bestTick * 1e6;
     state.counters["budget_us"] = kTickBudgetMicroseconds;
     state.counters["curves"] = static_cast<double>(curves);
-    lf_printGoal("motion per-tick step, 1,000 aircraft", fmt::format("{:.1f} us", bestTick * 1e6),
-                 fmt::format("<= {:.0f} us", kTickBudgetMicroseconds),
-                 bestTick * 1e6 <= kTickBudgetMicroseconds);
+    lf_printAtMostGoal("motion per-tick step, 1,000 aircraft", bestTick * 1e6, 1,
+                       kTickBudgetMicroseconds, "us");
 }
 BENCHMARK(BM_MotionPerTickStep)->UseManualTime()->Iterations(2000)->Apply(lf_shortRun);
 
@@ -190,9 +189,8 @@ void BM_MotionSampleStep(benchmark::State& state) {
     const double median = durations[durations.size() / 2] * 1e6;
     state.counters["median_us"] = median;
     state.counters["budget_us"] = kSampleStepBudgetMicroseconds;
-    lf_printGoal("motion sample step, median", fmt::format("{:.2f} us", median),
-                 fmt::format("<= {:.0f} us", kSampleStepBudgetMicroseconds),
-                 median <= kSampleStepBudgetMicroseconds);
+    lf_printAtMostGoal("motion sample step, median", median, 2, kSampleStepBudgetMicroseconds,
+                       "us");
 }
 BENCHMARK(BM_MotionSampleStep)->UseManualTime()->Iterations(64)->Apply(lf_shortRun);
 

@@ -108,10 +108,7 @@ void BM_TakeOutAndRead10000ByType(benchmark::State& state) {
         messagesRead = count;
     });
     benchmark::DoNotOptimize(checksum);
-    if (messagesRead != kMessages) {
-        state.SkipWithError(
-            fmt::format("{} of {} messages read", messagesRead, kMessages).c_str());
-    }
+    lf_countIs(state, messagesRead, kMessages, "messages read");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
@@ -129,9 +126,8 @@ void BM_TakeOutRatio(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(bestMemcpy);
     }
-    const double unset = std::numeric_limits<double>::max();
-    if (bestTakeOut == unset || bestMemcpy == unset || messagesRead != kMessages) {
-        state.SkipWithError("a side of the ratio did not run or lost messages");
+    if (!lf_sidesRan(state, {bestTakeOut, bestMemcpy}) ||
+        !lf_countIs(state, messagesRead, kMessages, "messages read")) {
         return;
     }
     state.counters["per_memcpy"] = bestTakeOut / bestMemcpy;

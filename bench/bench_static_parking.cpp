@@ -166,11 +166,9 @@ void BM_StaticParking(benchmark::State& state) {
     if (planned == 0) {
         state.SkipWithError("the calculation planned no stand");
     } else {
-        lf_printGoal(fmt::format("static parking, {} at {} stands", renewal ? "renewal" : "first "
-                                 "calculation", standCount),
-                     fmt::format("{:.2f} ms", best * 1000.0),
-                     fmt::format("<= {:.0f} ms", kStaticParkingBudgetMilliseconds),
-                     best * 1000.0 <= kStaticParkingBudgetMilliseconds);
+        lf_printAtMostGoal(fmt::format("static parking, {} at {} stands",
+                                       renewal ? "renewal" : "first calculation", standCount),
+                           best * 1000.0, 2, kStaticParkingBudgetMilliseconds, "ms");
     }
     trafficState.standsToFill.clear();
     trafficState.adjustments.clear();

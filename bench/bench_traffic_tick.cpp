@@ -132,9 +132,8 @@ bool lf_printPerAircraftGoal(benchmark::State& state, const std::map<int, CycleF
 void lf_judgeTick(benchmark::State& state, int flights, const CycleFigures& figures) {
     tickFigures[flights] = figures;
     if (flights == 1000) {
-        lf_printGoal("traffic tick at 1,000, mean cycle",
-                     fmt::format("{:.0f} us", figures.meanMicros), "<= 100 us",
-                     figures.meanMicros <= 100.0);
+        lf_printAtMostGoal("traffic tick at 1,000, mean cycle", figures.meanMicros, 0, 100.0,
+                           "us");
         lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5);
     } else if (flights == 3000) {
         if (lf_printPerAircraftGoal(state, tickFigures, "traffic tick", flights, 1.5)) {

@@ -92,12 +92,9 @@ void BM_UpdateExtractArchive(benchmark::State& state) {
             lf_extractArchive(*zip, entry, a.zip, written);
         }
     });
-    if (written != kFiles) {
-        state.SkipWithError(fmt::format("{} of {} files written", written, kFiles).c_str());
-        return;
-    }
-    if (bestBaseline == std::numeric_limits<double>::max()) {
-        state.SkipWithError("the baseline did not run");
+    if (!lf_countIs(state, static_cast<std::size_t>(written), static_cast<std::size_t>(kFiles),
+                    "files written") ||
+        !lf_sidesRan(state, {bestBaseline})) {
         return;
     }
     state.counters["ratio"] = bestExtraction / bestBaseline;
