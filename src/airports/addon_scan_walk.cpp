@@ -18,7 +18,6 @@
 #include <deque>
 #include <exception>
 #include <system_error>
-#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -148,10 +147,7 @@ private:
             if (context_.startWorker) {
                 context_.startWorker(std::move(task));
             } else {
-                if (!pool_) {
-                    pool_.emplace(lf_futureLimit());
-                }
-                pool_->start(std::move(task));
+                pool_.start(std::move(task));
             }
         } catch (...) {
             --runningWorkers;
@@ -177,7 +173,7 @@ private:
     std::deque<std::future<std::string>> futures_;
     // The walk's own workers when the context names no starter; destroyed after every future
     // was awaited, so no thread outlives the walk.
-    std::optional<ScanWorkerPool<AirportScanTask>> pool_;
+    ScanWorkerPool<AirportScanTask> pool_{lf_futureLimit()};
 };
 
 } // namespace

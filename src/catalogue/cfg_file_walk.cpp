@@ -17,7 +17,6 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -29,9 +28,9 @@ constexpr std::size_t kSectionLines = 48;
 constexpr std::size_t kExtraLines = 1024;
 
 using RecordsFuture = std::future<CfgFileResult>;
-// The walk's own workers, made at its first file; destroyed after every future was awaited, so
-// no thread outlives the walk.
-using CfgWorkerPool = std::optional<ScanWorkerPool<CfgFileTask>>;
+// The walk's own workers (threads start with its first files); destroyed after every future was
+// awaited, so no thread outlives the walk.
+using CfgWorkerPool = ScanWorkerPool<CfgFileTask>;
 
 // Set by tests while no walk runs.
 CfgWalkSeams& lf_seams() {
@@ -48,12 +47,9 @@ void lf_startTask(CfgFileTask task, CfgWorkerPool& pool) {
         lf_seams().startTask(std::move(task));
         return;
     }
-    if (!pool) {
-        pool.emplace(lf_futureLimit());
-    }
     // A start that fails drops the task, and its future reports a broken promise instead of
     // never becoming ready.
-    pool->start(std::move(task));
+    pool.start(std::move(task));
 }
 
 void lf_increment(fs::recursive_directory_iterator& it) {
@@ -227,7 +223,7 @@ bool lf_isIvaoPath(const std::string& pathText) {
 }
 
 void gf_scanAircraftCfgFiles(std::int32_t priority, const std::string& rootFolder) {
-    CfgWorkerPool pool;
+    CfgWorkerPool pool(lf_futureLimit());
     std::deque<RecordsFuture> futures;
     try {
         fs::recursive_directory_iterator it(rootFolder);
