@@ -142,12 +142,10 @@ struct RecvObjectData {
 inline constexpr std::size_t kObjectDataOffset = 40;
 
 namespace detail {
+
 // readObjectData field by field through the checked cursor; out of line, so that the common
 // path stays small enough to inline.
 RecvObjectData readObjectDataChecked(std::span<const std::uint8_t> message);
-} // namespace detail
-
-namespace detail {
 
 // Throws the ByteReadError of a size field that differs from the bytes given.
 [[noreturn]] void throwSizeMismatch(std::size_t declared, std::size_t given);
