@@ -111,6 +111,11 @@ struct SimConnectTransport::Io {
         return reinterpret_cast<HANDLE>(transport.socket_.fd());
     }
 
+    // Posts a read into, or a write of, the bytes on the pipe or socket, holding a reference for
+    // it. ERROR_SUCCESS or ERROR_IO_PENDING: its completion comes through the pool, also for one
+    // done at once; else the Win32 error of the call, which the caller undoes.
+    static DWORD post(SimConnectTransport& transport, OVERLAPPED& record, HANDLE event,
+                      bool read, std::uint8_t* data, std::size_t length);
     static void postRead(SimConnectTransport& transport);
     static void postWrite(SimConnectTransport& transport);
     static void readDone(SimConnectTransport& transport, std::uint32_t status, DWORD error,
@@ -121,30 +126,36 @@ struct SimConnectTransport::Io {
                                    void* overlapped, ULONG result, ULONG_PTR bytes, PTP_IO pool);
 };
 
+DWORD SimConnectTransport::Io::post(SimConnectTransport& transport, OVERLAPPED& record,
+                                    HANDLE event, bool read, std::uint8_t* data,
+                                    std::size_t length) {
+    Io& io = *transport.io_;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 30));
+    io.addRef();
+    record = OVERLAPPED{};
+    record.hEvent = event;
+    ::StartThreadpoolIo(io.pool);
+    if (transport.kind_ == TransportKind::pipe) {
+        const HANDLE handle = handleOf(transport);
+        const BOOL done = read ? ::ReadFile(handle, data, size, nullptr, &record)
+                               : ::WriteFile(handle, data, size, nullptr, &record);
+        return done ? ERROR_SUCCESS : ::GetLastError();
+    }
+    const auto socketHandle = static_cast<SOCKET>(transport.socket_.fd());
+    WSABUF buffer{static_cast<ULONG>(size), reinterpret_cast<char*>(data)};
+    DWORD flags = 0;
+    const int failed = read ? ::WSARecv(socketHandle, &buffer, 1, nullptr, &flags, &record, nullptr)
+                            : ::WSASend(socketHandle, &buffer, 1, nullptr, 0, &record, nullptr);
+    return failed != 0 ? static_cast<DWORD>(::WSAGetLastError()) : ERROR_SUCCESS;
+}
+
 void SimConnectTransport::Io::postRead(SimConnectTransport& transport) {
     Io& io = *transport.io_;
     const std::span<std::uint8_t> space = transport.receive_.freeSpace();
-    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));
-    io.addRef();
-    io.readRecord = OVERLAPPED{};
-    io.readRecord.hEvent = io.readEvent;
-    ::StartThreadpoolIo(io.pool);
-    DWORD error = ERROR_SUCCESS;
-    if (transport.kind_ == TransportKind::pipe) {
-        if (!::ReadFile(handleOf(transport), space.data(), size, nullptr, &io.readRecord)) {
-            error = ::GetLastError();
-        }
-    } else {
-        WSABUF buffer{static_cast<ULONG>(size), reinterpret_cast<char*>(space.data())};
-        DWORD flags = 0;
-        if (::WSARecv(static_cast<SOCKET>(transport.socket_.fd()), &buffer, 1, nullptr, &flags,
-                      &io.readRecord, nullptr) != 0) {
-            error = static_cast<DWORD>(::WSAGetLastError());
-        }
-    }
+    const DWORD error =
+        post(transport, io.readRecord, io.readEvent, true, space.data(), space.size());
     if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING ||
         (error == ERROR_MORE_DATA && transport.kind_ == TransportKind::pipe)) {
-        // The completion comes through the pool, also for a read done at once.
         return;
     }
     ::CancelThreadpoolIo(io.pool);
@@ -159,25 +170,9 @@ void SimConnectTransport::Io::postRead(SimConnectTransport& transport) {
 void SimConnectTransport::Io::postWrite(SimConnectTransport& transport) {
     Io& io = *transport.io_;
     const std::vector<std::uint8_t>& bytes = io.writing->bytes;
-    const DWORD size =
-        static_cast<DWORD>(std::min<std::size_t>(bytes.size() - io.written, 1u << 30));
-    std::uint8_t* const data = const_cast<std::uint8_t*>(bytes.data()) + io.written;
-    io.addRef();
-    io.writeRecord = OVERLAPPED{};
-    io.writeRecord.hEvent = io.writeEvent;
-    ::StartThreadpoolIo(io.pool);
-    DWORD error = ERROR_SUCCESS;
-    if (transport.kind_ == TransportKind::pipe) {
-        if (!::WriteFile(handleOf(transport), data, size, nullptr, &io.writeRecord)) {
-            error = ::GetLastError();
-        }
-    } else {
-        WSABUF buffer{static_cast<ULONG>(size), reinterpret_cast<char*>(data)};
-        if (::WSASend(static_cast<SOCKET>(transport.socket_.fd()), &buffer, 1, nullptr, 0,
-                      &io.writeRecord, nullptr) != 0) {
-            error = static_cast<DWORD>(::WSAGetLastError());
-        }
-    }
+    const DWORD error =
+        post(transport, io.writeRecord, io.writeEvent, false,
+             const_cast<std::uint8_t*>(bytes.data()) + io.written, bytes.size() - io.written);
     if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING) {
         return;
     }
