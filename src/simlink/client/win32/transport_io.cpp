@@ -53,6 +53,16 @@ std::uint32_t lf_statusOfError(DWORD error) {
     }
 }
 
+// A write's close cause: any status but success. A buffer overflow, which only cuts a read short,
+// fails a write.
+std::optional<CloseCause> lf_writeCloseCause(std::uint32_t status, TransportKind kind) {
+    if (status == kScOk) {
+        return std::nullopt;
+    }
+    return gf_closeCauseOfStatus(status, kind)
+        .value_or(CloseCause{ScCloseReason::otherFailure, status});
+}
+
 } // namespace
 
 struct SimConnectTransport::Io {
@@ -177,10 +187,9 @@ void SimConnectTransport::Io::postWrite(SimConnectTransport& transport) {
         return;
     }
     ::CancelThreadpoolIo(io.pool);
-    const std::optional<CloseCause> cause =
-        gf_closeCauseOfStatus(lf_statusOfError(error), transport.kind_);
-    transport.close(cause ? cause->reason : ScCloseReason::otherFailure,
-                    cause ? cause->status : kScStatusUnsuccessful, static_cast<int>(error));
+    // The status of a failed call is never success.
+    const CloseCause cause = *lf_writeCloseCause(lf_statusOfError(error), transport.kind_);
+    transport.close(cause.reason, cause.status, static_cast<int>(error));
     {
         std::lock_guard lock(transport.ioMutex_);
         io.writing.reset();
@@ -210,11 +219,7 @@ void SimConnectTransport::Io::readDone(SimConnectTransport& transport, std::uint
 void SimConnectTransport::Io::writeDone(SimConnectTransport& transport, std::uint32_t status,
                                         DWORD error, std::size_t bytes) {
     Io& io = *transport.io_;
-    std::optional<CloseCause> cause = gf_closeCauseOfStatus(status, transport.kind_);
-    // A buffer overflow means nothing for a write: only a read can be cut short.
-    if (!cause && status != kScOk) {
-        cause = CloseCause{ScCloseReason::otherFailure, status};
-    }
+    const std::optional<CloseCause> cause = lf_writeCloseCause(status, transport.kind_);
     if (cause && transport.state_.load() != TransportState::closed) {
         transport.close(cause->reason, cause->status, static_cast<int>(error));
     }
