@@ -40,22 +40,26 @@ function(ksby_add_test name)
     endif()
 endfunction()
 
-# Windows: why a test source cannot be built there yet, from what it includes (itself or a
-# header of its own folder); empty when it can. Every source left out is written, with the
-# reason, to <build>/windows-left-out.txt, which scripts/test prints.
+# Windows: every test source left out is written, with the reason, to
+# <build>/windows-left-out.txt.
 set(KSBY_WINDOWS_LEFT_OUT ${CMAKE_BINARY_DIR}/windows-left-out.txt)
 if(WIN32)
     file(WRITE ${KSBY_WINDOWS_LEFT_OUT} "")
 endif()
+function(ksby_windows_left_out source reason)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+    file(APPEND ${KSBY_WINDOWS_LEFT_OUT} "${rel}: ${reason}\n")
+endfunction()
 # Windows: the whole folder's tests are left out, for the reason given.
 function(ksby_windows_leave_out_folder reason)
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(source ${all})
-        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-        file(APPEND ${KSBY_WINDOWS_LEFT_OUT} "${rel}: ${reason}\n")
+        ksby_windows_left_out(${source} "${reason}")
     endforeach()
 endfunction()
 
+# Windows: why a test source cannot be built there yet, from what it includes (itself or a
+# header of its own folder); empty when it can.
 function(ksby_windows_blocker source out)
     set(reasons
         "support/simstub/|simstub/|the simulator stand-in, on POSIX sockets"
@@ -107,15 +111,13 @@ function(ksby_add_folder_tests folder)
         while(ARG_WINDOWS_LEAVE_OUT)
             list(POP_FRONT ARG_WINDOWS_LEAVE_OUT name reason)
             list(REMOVE_ITEM all ${CMAKE_CURRENT_SOURCE_DIR}/${name})
-            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${name})
-            file(APPEND ${KSBY_WINDOWS_LEFT_OUT} "${rel}: ${reason}\n")
+            ksby_windows_left_out(${CMAKE_CURRENT_SOURCE_DIR}/${name} "${reason}")
         endwhile()
         foreach(source ${all})
             ksby_windows_blocker(${source} reason)
             if(reason)
                 list(REMOVE_ITEM all ${source})
-                file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-                file(APPEND ${KSBY_WINDOWS_LEFT_OUT} "${rel}: ${reason}\n")
+                ksby_windows_left_out(${source} "${reason}")
             endif()
         endforeach()
         # The stand-ins are not built on Windows yet.

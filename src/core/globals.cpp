@@ -5,7 +5,6 @@
 #include "platform/processor_count.h"
 #include "platform/warning_sink.h"
 
-
 std::atomic<bool> timeShiftActive{false};
 std::atomic<double> lastFeedTimeStamp{0.0};
 

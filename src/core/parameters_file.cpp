@@ -234,6 +234,14 @@ void lf_completeLoaded(pugi::xml_document& doc, const ParameterLists& lists,
     gf_saveXmlDocument(doc, path);
 }
 
+// An empty document and why the file gave none.
+pugi::xml_parse_result lf_unreadXmlFile(pugi::xml_document& doc, pugi::xml_parse_status status) {
+    doc.reset();
+    pugi::xml_parse_result result;
+    result.status = status;
+    return result;
+}
+
 } // namespace
 
 ksb::RankedMutex& gf_parametersFileMutex() {
@@ -283,20 +291,14 @@ pugi::xml_parse_result gf_loadXmlFile(pugi::xml_document& doc, const fs::path& p
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // pugixml would size a folder as a file of gigantic length and try to allocate it.
-        doc.reset();
-        pugi::xml_parse_result result;
-        result.status = pugi::status_io_error;
-        return result;
+        // A folder is no file, on both systems (Linux would open it and read nothing).
+        return lf_unreadXmlFile(doc, pugi::status_io_error);
     }
     // Read with the platform's sharing, so that a save replacing the file meanwhile succeeds.
     std::string bytes;
     if (!platform::readWholeFile(path, bytes, error)) {
-        doc.reset();
-        pugi::xml_parse_result result;
-        result.status =
-            fs::exists(path, error) ? pugi::status_io_error : pugi::status_file_not_found;
-        return result;
+        return lf_unreadXmlFile(doc, fs::exists(path, error) ? pugi::status_io_error
+                                                             : pugi::status_file_not_found);
     }
     return doc.load_buffer(bytes.data(), bytes.size());
 }

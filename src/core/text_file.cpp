@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/log.h"
+#include "platform/file_read.h"
 #include "platform/win32_error.h"
 
 #include <cerrno>
@@ -31,32 +32,11 @@ bool lf_openForReading(std::ifstream& file, const fs::path& path, std::uint32_t&
     return true;
 }
 
-// The whole file; false when it cannot be opened or a read fails.
+// The whole file; false when it cannot be opened or a read fails. Read with the platform's
+// sharing, so that a save replacing the file meanwhile succeeds.
 bool lf_readBytes(const fs::path& path, std::string& bytes) {
-    std::uint32_t error = 0;
-    std::ifstream file;
-    if (!lf_openForReading(file, path, error)) {
-        return false;
-    }
     std::error_code ignored;
-    const auto size = fs::file_size(path, ignored);
-    std::size_t chunk = ignored ? 65536 : static_cast<std::size_t>(size) + 1;
-    bytes.clear();
-    // The size is a hint only; a file that grows meanwhile is read to its end.
-    while (true) {
-        const std::size_t want = chunk;
-        const std::size_t had = bytes.size();
-        bytes.resize(had + want);
-        file.read(bytes.data() + had, static_cast<std::streamsize>(want));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        bytes.resize(had + got);
-        if (got < want) {
-            break;
-        }
-        chunk = 65536;
-    }
-    // A short read sets failbit with eofbit; badbit alone says the read failed.
-    return !file.bad();
+    return platform::readWholeFile(path, bytes, ignored);
 }
 
 bool lf_writeLines(const auto& lines, const fs::path& path) {

@@ -4,6 +4,7 @@
 #include "app/paint_fixture.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
+#include "support/on_windows.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -263,11 +264,7 @@ TEST(WindowTrace, AFileThatCannotBeWrittenIsReportedOnceAndChangesNothingElse) {
     s.window.qnh = 1013;
     trace.afterPaint(lf_paint(s));
     // The system's own reason: Linux refuses a folder as such, Windows as access denied.
-#ifdef _WIN32
-    const int reason = EACCES;
-#else
-    const int reason = EISDIR;
-#endif
+    const int reason = ksb::test::kWindows ? EACCES : EISDIR;
     EXPECT_EQ((std::vector<std::string>{"===> window trace " + (folder / "trace.txt").string() +
                                         ": " + std::strerror(reason)}),
               log.body());

@@ -3,6 +3,7 @@
 #include "catalogue_test_fixture.h"
 #include "support/livery_tree.h"
 #include "support/native_path_text.h"
+#include "support/on_windows.h"
 #include "support/realdata.h"
 #include "support/scoped_env.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 using namespace ksb::test;
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 class AddonPackagesTest : public CatalogueTest {
 protected:

@@ -13,8 +13,6 @@
 
 namespace {
 
-using ksb::test::nativePath;
-
 using namespace ksb::test;
 
 class AircraftDatabaseTest : public CatalogueTest {};

@@ -8,8 +8,6 @@
 
 namespace {
 
-using ksb::test::nativePath;
-
 using namespace ksb::test;
 
 // Wed Dec 09 2026.

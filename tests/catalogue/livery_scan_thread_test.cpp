@@ -27,8 +27,6 @@
 
 namespace {
 
-using ksb::test::nativePath;
-
 using namespace ksb::test;
 namespace fs = std::filesystem;
 

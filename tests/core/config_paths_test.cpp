@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/utf8_path.h"
 #include "support/native_path_text.h"
+#include "support/on_windows.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -13,6 +14,7 @@
 
 namespace {
 
+using ksb::test::kWindows;
 using ksb::test::ScopedEnv;
 
 TEST(ConfigPathsTest, DataFolderAndParametersFileFollowApplicationDataAfterReset) {
@@ -39,11 +41,6 @@ TEST(ConfigPathsTest, DataFolderAndParametersFileFollowApplicationDataAfterReset
 // Without the override the folder is the system's folder for application data: on Linux the XDG
 // folder, on Windows the roaming folder, which Windows also names in APPDATA.
 TEST(ConfigPathsTest, DataFolderFollowsTheSystemFolderWithoutOverride) {
-#ifdef _WIN32
-    constexpr bool kWindows = true;
-#else
-    constexpr bool kWindows = false;
-#endif
     struct Case {
         const char* name;
         bool thisPlatform;

@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 #include "support/file_bytes.h"
+#include "support/on_windows.h"
 #include "support/temp_folder.h"
 
 #include <fstream>
@@ -11,11 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+using ksb::test::kWindows;
 
 TEST(FileReplaceTest, RenamesOverTheTargetOrLeavesBothAsTheyWere) {
     struct Case {
