@@ -25,6 +25,10 @@ constexpr UINT_PTR kDrainTimer = 1;
 // The backstop for a lost wake, as the other back ends'.
 constexpr UINT kDrainIntervalMs = 100;
 constexpr COLORREF kFieldColour = RGB(153, 204, 255);
+// The window messages of the port: the two the window logic posts and the queue's wake.
+constexpr UINT kStartWorkerMessage = WM_APP + 1;
+constexpr UINT kEndProgramMessage = WM_APP + 2;
+constexpr UINT kDrainMessage = WM_APP + 3;
 
 // The class name is string resource 101 of the program ("KSBY_P3D"); without it, the same text.
 std::wstring lf_className(HINSTANCE instance) {

@@ -14,12 +14,6 @@ struct HWND__;
 
 namespace ui {
 
-// The window messages of the port: the two the window logic posts and the queue's wake.
-inline constexpr unsigned kWmApp = 0x8000; // WM_APP
-inline constexpr unsigned kStartWorkerMessage = kWmApp + 1;
-inline constexpr unsigned kEndProgramMessage = kWmApp + 2;
-inline constexpr unsigned kDrainMessage = kWmApp + 3;
-
 class Win32WindowPort final : public QueuedWindowPort {
 public:
     Win32WindowPort();
