@@ -5,7 +5,6 @@
 #include "core/report_exception.h"
 #include "ui/fltk/fltk_app.h"
 #include "ui/fltk/fltk_canvas.h"
-#include "ui/update_queue.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -27,7 +26,6 @@
 #include <list>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace ui {
 
@@ -153,109 +151,20 @@ struct FltkWindowPort::Impl {
         Impl& impl_;
     };
 
-    Impl()
-        : gui(std::this_thread::get_id()), queue([] { Fl::awake(&Impl::drainOnWake, nullptr); }) {}
-
-    bool onGuiThread() const { return std::this_thread::get_id() == gui; }
+    explicit Impl(FltkWindowPort& owner) : port(owner) {}
 
     const Control* find(std::uint16_t id) const {
         auto it = controls.find(id);
         return it == controls.end() ? nullptr : &it->second;
     }
 
-    void applyText(std::uint16_t id, const std::string& utf8) {
-        const Control* c = find(id);
-        if (c == nullptr) {
-            return;
-        }
-        switch (c->kind) {
-        case Kind::Edit:
-            static_cast<Fl_Input*>(c->widget)->value(
-                utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX)));
-            break;
-        case Kind::Button:
-            c->widget->copy_label(utf8.c_str());
-            c->widget->redraw();
-            break;
-        case Kind::CheckBox:
-            // A check box shows no text.
-            break;
-        }
-    }
-
-    void applyChecked(std::uint16_t id, bool value) {
-        const Control* c = find(id);
-        if (c != nullptr && c->kind == Kind::CheckBox) {
-            static_cast<Fl_Check_Button*>(c->widget)->value(value ? 1 : 0);
-        }
-    }
-
-    void applyEnabled(std::uint16_t id, bool value) {
-        const Control* c = find(id);
-        if (c == nullptr) {
-            return;
-        }
-        if (value) {
-            c->widget->activate();
-        } else {
-            c->widget->deactivate();
-        }
-    }
-
-    void applyRegion(Rect r) {
-        if (!window) {
-            return;
-        }
-        const int x1 = std::max(r.x1, 0);
-        const int y1 = std::max(r.y1, 0);
-        const int x2 = std::min(r.x2, window->w());
-        const int y2 = std::min(r.y2, window->h());
-        if (x2 > x1 && y2 > y1) {
-            window->damage(FL_DAMAGE_ALL, x1, y1, x2 - x1, y2 - y1);
-        }
-    }
-
-    // Asks a window manager, where one runs, to keep the window above the others.
-    void applyTopmost(bool value) {
-        if (!window || !window->shown() || fl_display == nullptr) {
-            return;
-        }
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = fl_xid(window.get());
-        event.xclient.message_type = XInternAtom(fl_display, "_NET_WM_STATE", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = value ? 1 : 0; // _NET_WM_STATE_ADD / _REMOVE
-        event.xclient.data.l[1] =
-            static_cast<long>(XInternAtom(fl_display, "_NET_WM_STATE_ABOVE", False));
-        event.xclient.data.l[2] = 0;
-        event.xclient.data.l[3] = 1; // a normal application
-        XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(fl_display);
-    }
-
     void drain() {
-        UpdateBatch batch = queue.take();
-        for (const auto& [id, text] : batch.texts) {
-            applyText(id, text);
-        }
-        for (const auto& [id, value] : batch.checked) {
-            applyChecked(id, value);
-        }
-        for (const auto& [id, value] : batch.enabled) {
-            applyEnabled(id, value);
-        }
-        if (batch.topmost) {
-            applyTopmost(*batch.topmost);
-        }
-        for (const auto& source : wakeSources) {
-            lf_dispatch([&] { source.check(); });
-        }
-        for (const Rect& r : batch.regions) {
-            applyRegion(r);
-        }
-        for (AppMessage message : batch.posts) {
+        const std::vector<AppMessage> posts = port.applyQueued([&] {
+            for (const auto& source : wakeSources) {
+                lf_dispatch([&] { source.check(); });
+            }
+        });
+        for (AppMessage message : posts) {
             if (events != nullptr) {
                 lf_dispatch([&] { events->onAppMessage(message); });
             }
@@ -300,7 +209,7 @@ struct FltkWindowPort::Impl {
             }
             // Each take allows one more Fl::awake into a pipe that nobody reads now; at ten a
             // second it cannot fill within the bound and block a writer.
-            for (AppMessage message : queue.take().posts) {
+            for (AppMessage message : port.queue().take().posts) {
                 // A new run without its window would serve nobody: only the end is delivered.
                 if (message == AppMessage::EndProgram && events != nullptr) {
                     lf_dispatch([&] { events->onAppMessage(message); });
@@ -377,8 +286,7 @@ struct FltkWindowPort::Impl {
         std::function<void()> check;
     };
 
-    std::thread::id gui;
-    UpdateQueue queue;
+    FltkWindowPort& port;
     // Stable addresses: FLTK holds a pointer to each.
     std::list<WakeSource> wakeSources;
     std::string createFailure;
@@ -388,16 +296,16 @@ struct FltkWindowPort::Impl {
     int quitCode = 0;
     bool quitCalled = false;
     int paints = 0;
-    std::atomic<bool> topmost{false};
     std::atomic<bool> lost{false};
     std::function<void(int)> processEnd;
     XIOErrorHandler previousIoHandler = nullptr;
     bool ioHandlerSet = false;
 };
 
-FltkWindowPort::FltkWindowPort() {
+FltkWindowPort::FltkWindowPort()
+    : QueuedWindowPort([] { Fl::awake(&Impl::drainOnWake, nullptr); }) {
     fltkEnableThreads();
-    impl_ = std::make_unique<Impl>();
+    impl_ = std::make_unique<Impl>(*this);
     lf_livePort = impl_.get();
 }
 
@@ -531,8 +439,8 @@ void FltkWindowPort::show() {
         XMoveWindow(fl_display, xid, x, y);
         XFlush(fl_display);
     }
-    if (impl_->topmost.load()) {
-        impl_->applyTopmost(true);
+    if (topmost()) {
+        applyTopmost(true);
     }
 }
 
@@ -556,7 +464,7 @@ void FltkWindowPort::quit(int code) {
 }
 
 Rect FltkWindowPort::windowRect() const {
-    if (!impl_->window || !impl_->onGuiThread()) {
+    if (!impl_->window || !onGuiThread()) {
         return Rect{0, 0, 0, 0};
     }
     const Impl::Window& w = *impl_->window;
@@ -573,7 +481,7 @@ void FltkWindowPort::setProcessEnd(std::function<void(int)> end) {
 
 std::string FltkWindowPort::text(std::uint16_t id) const {
     const Control* c = impl_->find(id);
-    if (c == nullptr || !impl_->onGuiThread()) {
+    if (c == nullptr || !onGuiThread()) {
         return {};
     }
     switch (c->kind) {
@@ -591,7 +499,7 @@ std::string FltkWindowPort::text(std::uint16_t id) const {
 
 bool FltkWindowPort::checked(std::uint16_t id) const {
     const Control* c = impl_->find(id);
-    if (c == nullptr || c->kind != Kind::CheckBox || !impl_->onGuiThread()) {
+    if (c == nullptr || c->kind != Kind::CheckBox || !onGuiThread()) {
         return false;
     }
     return static_cast<const Fl_Check_Button*>(c->widget)->value() != 0;
@@ -599,73 +507,99 @@ bool FltkWindowPort::checked(std::uint16_t id) const {
 
 bool FltkWindowPort::enabled(std::uint16_t id) const {
     const Control* c = impl_->find(id);
-    return c != nullptr && impl_->onGuiThread() && c->widget->active();
+    return c != nullptr && onGuiThread() && c->widget->active();
 }
 
 Rect FltkWindowPort::controlRect(std::uint16_t id) const {
     const Control* c = impl_->find(id);
-    if (c == nullptr || !impl_->onGuiThread()) {
+    if (c == nullptr || !onGuiThread()) {
         return Rect{0, 0, 0, 0};
     }
     const Fl_Widget& w = *c->widget;
     return Rect{w.x(), w.y(), w.x() + w.w(), w.y() + w.h()};
 }
 
-void FltkWindowPort::setText(std::uint16_t id, std::string utf8) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setText(id, std::move(utf8));
+void FltkWindowPort::applyText(std::uint16_t id, const std::string& utf8) {
+    const Control* c = impl_->find(id);
+    if (c == nullptr) {
         return;
     }
-    impl_->queue.discard(Property::text, id);
-    impl_->applyText(id, utf8);
+    switch (c->kind) {
+    case Kind::Edit:
+        static_cast<Fl_Input*>(c->widget)->value(
+            utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX)));
+        break;
+    case Kind::Button:
+        c->widget->copy_label(utf8.c_str());
+        c->widget->redraw();
+        break;
+    case Kind::CheckBox:
+        // A check box shows no text.
+        break;
+    }
 }
 
-void FltkWindowPort::setChecked(std::uint16_t id, bool value) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setChecked(id, value);
-        return;
+void FltkWindowPort::applyChecked(std::uint16_t id, bool value) {
+    const Control* c = impl_->find(id);
+    if (c != nullptr && c->kind == Kind::CheckBox) {
+        static_cast<Fl_Check_Button*>(c->widget)->value(value ? 1 : 0);
     }
-    impl_->queue.discard(Property::checked, id);
-    impl_->applyChecked(id, value);
 }
 
-void FltkWindowPort::setEnabled(std::uint16_t id, bool value) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setEnabled(id, value);
+void FltkWindowPort::applyEnabled(std::uint16_t id, bool value) {
+    const Control* c = impl_->find(id);
+    if (c == nullptr) {
         return;
     }
-    impl_->queue.discard(Property::enabled, id);
-    impl_->applyEnabled(id, value);
+    if (value) {
+        c->widget->activate();
+    } else {
+        c->widget->deactivate();
+    }
 }
 
-void FltkWindowPort::invalidate(Rect region) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.invalidate(region);
+void FltkWindowPort::applyRegion(Rect r) {
+    const auto& window = impl_->window;
+    if (!window) {
         return;
     }
-    impl_->applyRegion(region);
+    const int x1 = std::max(r.x1, 0);
+    const int y1 = std::max(r.y1, 0);
+    const int x2 = std::min(r.x2, window->w());
+    const int y2 = std::min(r.y2, window->h());
+    if (x2 > x1 && y2 > y1) {
+        window->damage(FL_DAMAGE_ALL, x1, y1, x2 - x1, y2 - y1);
+    }
+}
+
+// Asks a window manager, where one runs, to keep the window above the others.
+void FltkWindowPort::applyTopmost(bool value) {
+    const auto& window = impl_->window;
+    if (!window || !window->shown() || fl_display == nullptr) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fl_xid(window.get());
+    event.xclient.message_type = XInternAtom(fl_display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = value ? 1 : 0; // _NET_WM_STATE_ADD / _REMOVE
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(fl_display, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[3] = 1; // a normal application
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(fl_display);
 }
 
 void FltkWindowPort::post(AppMessage message) {
     // Posted messages run later, from the loop, on every thread alike.
-    impl_->queue.post(message);
-}
-
-void FltkWindowPort::setTopmost(bool value) {
-    impl_->topmost.store(value);
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setTopmost(value);
-        return;
-    }
-    impl_->applyTopmost(value);
-}
-
-bool FltkWindowPort::topmost() const {
-    return impl_->topmost.load();
+    queue().post(message);
 }
 
 unsigned long FltkWindowPort::windowId() const {
-    if (!impl_->window || !impl_->window->shown() || !impl_->onGuiThread()) {
+    if (!impl_->window || !impl_->window->shown() || !onGuiThread()) {
         return 0;
     }
     return static_cast<unsigned long>(fl_xid(impl_->window.get()));
@@ -673,7 +607,7 @@ unsigned long FltkWindowPort::windowId() const {
 
 bool FltkWindowPort::drawn() const {
     const auto& window = impl_->window;
-    return window && impl_->onGuiThread() && window->shown() && window->visible() &&
+    return window && onGuiThread() && window->shown() && window->visible() &&
            impl_->paints > 0 && window->damage() == 0;
 }
 

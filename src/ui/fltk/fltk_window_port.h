@@ -1,8 +1,8 @@
 #pragma once
 // The window port on FLTK. Construct it on the GUI thread; only that thread touches widgets.
-// Setters from other threads go through an UpdateQueue that the GUI thread drains when woken
-// (Fl::awake) and on a short repeating timeout, so a lost wake only delays an update.
-#include "ui/window_port.h"
+// Setters from other threads go through the queue (QueuedWindowPort) that the GUI thread drains
+// when woken (Fl::awake) and on a short repeating timeout, so a lost wake only delays an update.
+#include "ui/queued_window_port.h"
 
 #include <functional>
 #include <memory>
@@ -10,7 +10,7 @@
 
 namespace ui {
 
-class FltkWindowPort final : public WindowPort {
+class FltkWindowPort final : public QueuedWindowPort {
 public:
     // Switches on FLTK's thread support (fltkEnableThreads) on the constructing thread.
     FltkWindowPort();
@@ -31,16 +31,8 @@ public:
     bool displayLost() const override;
     std::string text(std::uint16_t id) const override;
     bool checked(std::uint16_t id) const override;
-
-    void setText(std::uint16_t id, std::string utf8) override;
-    void setChecked(std::uint16_t id, bool value) override;
-    void setEnabled(std::uint16_t id, bool value) override;
-    void invalidate(Rect region) override;
     void post(AppMessage message) override;
-    void setTopmost(bool value) override;
 
-    // The last topmost state asked for, from any thread.
-    bool topmost() const;
     // GUI thread: the X window id once shown, else 0.
     unsigned long windowId() const;
     // GUI thread: true once the window is shown and everything invalidated has been drawn.
@@ -64,6 +56,12 @@ public:
     struct Impl;
 
 private:
+    void applyText(std::uint16_t id, const std::string& utf8) override;
+    void applyChecked(std::uint16_t id, bool value) override;
+    void applyEnabled(std::uint16_t id, bool value) override;
+    void applyRegion(Rect region) override;
+    void applyTopmost(bool value) override;
+
     std::unique_ptr<Impl> impl_;
 };
 

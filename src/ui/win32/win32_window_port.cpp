@@ -4,7 +4,6 @@
 #include "core/report_exception.h"
 #include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
-#include "ui/update_queue.h"
 #include "ui/win32/gdi_canvas.h"
 #include "ui/win32/monitor_placement.h"
 
@@ -12,7 +11,6 @@
 
 #include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
 namespace ui {
@@ -27,6 +25,10 @@ constexpr UINT_PTR kDrainTimer = 1;
 // The backstop for a lost wake, as the other back ends'.
 constexpr UINT kDrainIntervalMs = 100;
 constexpr COLORREF kFieldColour = RGB(153, 204, 255);
+// The window messages of the port: the two the window logic posts and the queue's wake.
+constexpr UINT kStartWorkerMessage = WM_APP + 1;
+constexpr UINT kEndProgramMessage = WM_APP + 2;
+constexpr UINT kDrainMessage = WM_APP + 3;
 
 // The class name is string resource 101 of the program ("KSBY_P3D"); without it, the same text.
 std::wstring lf_className(HINSTANCE instance) {
@@ -63,60 +65,11 @@ struct Control {
 using namespace win32_port;
 
 struct Win32WindowPort::Impl {
-    Impl()
-        : gui(std::this_thread::get_id()), guiThreadId(GetCurrentThreadId()), queue([this] {
-              if (HWND target = window.load(); target != nullptr) {
-                  PostMessageW(target, kDrainMessage, 0, 0);
-              }
-          }) {}
-
-    bool onGuiThread() const { return std::this_thread::get_id() == gui; }
+    explicit Impl(Win32WindowPort& owner) : port(owner), guiThreadId(GetCurrentThreadId()) {}
 
     const Control* find(std::uint16_t id) const {
         auto it = controls.find(id);
         return it == controls.end() ? nullptr : &it->second;
-    }
-
-    void applyText(std::uint16_t id, const std::string& utf8) {
-        const Control* c = find(id);
-        if (c == nullptr || c->kind == Kind::CheckBox) {
-            // A check box shows no text.
-            return;
-        }
-        try {
-            SetWindowTextW(c->window, lf_wide(utf8).c_str());
-        } catch (const std::exception& e) {
-            // The control keeps the text it has.
-            gf_log(e.what());
-        }
-    }
-
-    void applyChecked(std::uint16_t id, bool value) {
-        const Control* c = find(id);
-        if (c != nullptr && c->kind == Kind::CheckBox) {
-            SendMessageW(c->window, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
-        }
-    }
-
-    void applyEnabled(std::uint16_t id, bool value) {
-        if (const Control* c = find(id); c != nullptr) {
-            EnableWindow(c->window, value ? TRUE : FALSE);
-        }
-    }
-
-    void applyRegion(Rect r) const {
-        if (HWND target = window.load(); target != nullptr && r.x2 > r.x1 && r.y2 > r.y1) {
-            // Every paint fills what it draws over: no erase first, so nothing flickers.
-            const RECT rect{r.x1, r.y1, r.x2, r.y2};
-            InvalidateRect(target, &rect, FALSE);
-        }
-    }
-
-    void applyTopmost(bool value) const {
-        if (HWND target = window.load(); target != nullptr) {
-            SetWindowPos(target, value ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
     }
 
     void deliver(AppMessage message) {
@@ -126,26 +79,12 @@ struct Win32WindowPort::Impl {
     }
 
     void drain() {
-        UpdateBatch batch = queue.take();
-        for (const auto& [id, text] : batch.texts) {
-            applyText(id, text);
-        }
-        for (const auto& [id, value] : batch.checked) {
-            applyChecked(id, value);
-        }
-        for (const auto& [id, value] : batch.enabled) {
-            applyEnabled(id, value);
-        }
-        if (batch.topmost) {
-            applyTopmost(*batch.topmost);
-        }
-        for (const auto& check : wakeSources) {
-            lf_dispatch([&] { check(); });
-        }
-        for (const Rect& r : batch.regions) {
-            applyRegion(r);
-        }
-        for (AppMessage message : batch.posts) {
+        const std::vector<AppMessage> posts = port.applyQueued([&] {
+            for (const auto& check : wakeSources) {
+                lf_dispatch([&] { check(); });
+            }
+        });
+        for (AppMessage message : posts) {
             deliver(message);
         }
     }
@@ -272,22 +211,26 @@ struct Win32WindowPort::Impl {
         return CallWindowProcW(c->previous, hwnd, message, wParam, lParam);
     }
 
-    std::thread::id gui;
+    Win32WindowPort& port;
     DWORD guiThreadId;
     std::atomic<HWND> window{nullptr};
-    UpdateQueue queue;
     std::vector<std::function<void()>> wakeSources;
     std::string createFailure;
     WindowEvents* events = nullptr;
     std::map<std::uint16_t, Control> controls;
-    std::atomic<bool> topmost{false};
     bool destroying = false;
 };
 
-Win32WindowPort::Win32WindowPort() : impl_(std::make_unique<Impl>()) {}
+Win32WindowPort::Win32WindowPort()
+    : QueuedWindowPort([this] {
+          if (HWND target = window(); target != nullptr) {
+              PostMessageW(target, kDrainMessage, 0, 0);
+          }
+      }),
+      impl_(std::make_unique<Impl>(*this)) {}
 
 Win32WindowPort::~Win32WindowPort() {
-    if (HWND target = impl_->window.load(); target != nullptr && impl_->onGuiThread()) {
+    if (HWND target = impl_->window.load(); target != nullptr && onGuiThread()) {
         impl_->destroying = true;
         DestroyWindow(target);
     }
@@ -384,7 +327,7 @@ void Win32WindowPort::addControl(const ControlSpec& spec) {
             control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Impl::editProc)));
     }
     if (spec.kind == Kind::CheckBox) {
-        impl_->applyChecked(spec.id, spec.checked);
+        applyChecked(spec.id, spec.checked);
     }
     EnableWindow(control, spec.enabled ? TRUE : FALSE);
 }
@@ -397,8 +340,8 @@ void Win32WindowPort::show() {
     impl_->placeOnMonitor();
     ShowWindow(target, SW_SHOW);
     UpdateWindow(target);
-    if (impl_->topmost.load()) {
-        impl_->applyTopmost(true);
+    if (topmost()) {
+        applyTopmost(true);
     }
 }
 
@@ -432,7 +375,7 @@ int Win32WindowPort::run() {
 
 void Win32WindowPort::quit(int code) {
     // WM_QUIT ends the loop of the thread whose queue holds it: the GUI thread's.
-    if (impl_->onGuiThread()) {
+    if (onGuiThread()) {
         PostQuitMessage(code);
     } else {
         PostThreadMessageW(impl_->guiThreadId, WM_QUIT, static_cast<WPARAM>(code), 0);
@@ -442,7 +385,7 @@ void Win32WindowPort::quit(int code) {
 Rect Win32WindowPort::windowRect() const {
     RECT r{};
     HWND target = impl_->window.load();
-    if (target == nullptr || !impl_->onGuiThread() || !GetWindowRect(target, &r)) {
+    if (target == nullptr || !onGuiThread() || !GetWindowRect(target, &r)) {
         return Rect{0, 0, 0, 0};
     }
     return Rect{r.left, r.top, r.right, r.bottom};
@@ -450,7 +393,7 @@ Rect Win32WindowPort::windowRect() const {
 
 std::string Win32WindowPort::text(std::uint16_t id) const {
     // The controls belong to the GUI thread; no other thread looks them up.
-    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    const Control* c = onGuiThread() ? impl_->find(id) : nullptr;
     if (c == nullptr || c->kind == Kind::CheckBox) {
         return {};
     }
@@ -470,7 +413,7 @@ std::string Win32WindowPort::text(std::uint16_t id) const {
 }
 
 bool Win32WindowPort::checked(std::uint16_t id) const {
-    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    const Control* c = onGuiThread() ? impl_->find(id) : nullptr;
     if (c == nullptr || c->kind != Kind::CheckBox) {
         return false;
     }
@@ -478,12 +421,12 @@ bool Win32WindowPort::checked(std::uint16_t id) const {
 }
 
 bool Win32WindowPort::enabled(std::uint16_t id) const {
-    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    const Control* c = onGuiThread() ? impl_->find(id) : nullptr;
     return c != nullptr && IsWindowEnabled(c->window) != FALSE;
 }
 
 Rect Win32WindowPort::controlRect(std::uint16_t id) const {
-    const Control* c = impl_->onGuiThread() ? impl_->find(id) : nullptr;
+    const Control* c = onGuiThread() ? impl_->find(id) : nullptr;
     RECT r{};
     if (c == nullptr || !GetWindowRect(c->window, &r)) {
         return Rect{0, 0, 0, 0};
@@ -492,39 +435,46 @@ Rect Win32WindowPort::controlRect(std::uint16_t id) const {
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
-void Win32WindowPort::setText(std::uint16_t id, std::string utf8) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setText(id, std::move(utf8));
+void Win32WindowPort::applyText(std::uint16_t id, const std::string& utf8) {
+    const Control* c = impl_->find(id);
+    if (c == nullptr || c->kind == Kind::CheckBox) {
+        // A check box shows no text.
         return;
     }
-    impl_->queue.discard(Property::text, id);
-    impl_->applyText(id, utf8);
+    try {
+        SetWindowTextW(c->window, lf_wide(utf8).c_str());
+    } catch (const std::exception& e) {
+        // The control keeps the text it has.
+        gf_log(e.what());
+    }
 }
 
-void Win32WindowPort::setChecked(std::uint16_t id, bool value) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setChecked(id, value);
-        return;
+void Win32WindowPort::applyChecked(std::uint16_t id, bool value) {
+    const Control* c = impl_->find(id);
+    if (c != nullptr && c->kind == Kind::CheckBox) {
+        SendMessageW(c->window, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
     }
-    impl_->queue.discard(Property::checked, id);
-    impl_->applyChecked(id, value);
 }
 
-void Win32WindowPort::setEnabled(std::uint16_t id, bool value) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setEnabled(id, value);
-        return;
+void Win32WindowPort::applyEnabled(std::uint16_t id, bool value) {
+    if (const Control* c = impl_->find(id); c != nullptr) {
+        EnableWindow(c->window, value ? TRUE : FALSE);
     }
-    impl_->queue.discard(Property::enabled, id);
-    impl_->applyEnabled(id, value);
 }
 
-void Win32WindowPort::invalidate(Rect region) {
-    if (!impl_->onGuiThread()) {
-        impl_->queue.invalidate(region);
-        return;
+void Win32WindowPort::applyRegion(Rect r) {
+    if (HWND target = window(); target != nullptr && r.x2 > r.x1 && r.y2 > r.y1) {
+        // Every paint fills what it draws over: no erase first, so nothing flickers.
+        const RECT rect{r.x1, r.y1, r.x2, r.y2};
+        InvalidateRect(target, &rect, FALSE);
     }
-    impl_->applyRegion(region);
+}
+
+void Win32WindowPort::applyTopmost(bool value) {
+    if (HWND target = window(); target != nullptr) {
+        SetWindowPos(target, value ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void Win32WindowPort::post(AppMessage message) {
@@ -534,17 +484,8 @@ void Win32WindowPort::post(AppMessage message) {
         message == AppMessage::StartWorker ? kStartWorkerMessage : kEndProgramMessage;
     if (HWND target = impl_->window.load();
         target == nullptr || PostMessageW(target, code, 0, 0) == FALSE) {
-        impl_->queue.post(message);
+        queue().post(message);
     }
-}
-
-void Win32WindowPort::setTopmost(bool value) {
-    impl_->topmost.store(value);
-    if (!impl_->onGuiThread()) {
-        impl_->queue.setTopmost(value);
-        return;
-    }
-    impl_->applyTopmost(value);
 }
 
 void Win32WindowPort::addWakeSource(int, std::function<void()> check) {
@@ -561,10 +502,6 @@ void Win32WindowPort::requestClose() {
 
 HWND__* Win32WindowPort::window() const {
     return impl_->window.load();
-}
-
-bool Win32WindowPort::topmost() const {
-    return impl_->topmost.load();
 }
 
 } // namespace ui

@@ -1,9 +1,9 @@
 #pragma once
 // The window port on Win32 and GDI. Construct it on the GUI thread: the window, its controls
-// and its messages belong to that thread. Setters from other threads go through an UpdateQueue;
-// a writer's wake posts a message to the window, and a 0.1 s timer drains as well, so a lost
-// wake only delays an update.
-#include "ui/window_port.h"
+// and its messages belong to that thread. Setters from other threads go through the queue
+// (QueuedWindowPort); a writer's wake posts a message to the window, and a 0.1 s timer drains as
+// well, so a lost wake only delays an update.
+#include "ui/queued_window_port.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,13 +14,7 @@ struct HWND__;
 
 namespace ui {
 
-// The window messages of the port: the two the window logic posts and the queue's wake.
-inline constexpr unsigned kWmApp = 0x8000; // WM_APP
-inline constexpr unsigned kStartWorkerMessage = kWmApp + 1;
-inline constexpr unsigned kEndProgramMessage = kWmApp + 2;
-inline constexpr unsigned kDrainMessage = kWmApp + 3;
-
-class Win32WindowPort final : public WindowPort {
+class Win32WindowPort final : public QueuedWindowPort {
 public:
     Win32WindowPort();
     ~Win32WindowPort() override;
@@ -39,13 +33,7 @@ public:
     Rect windowRect() const override;
     std::string text(std::uint16_t id) const override;
     bool checked(std::uint16_t id) const override;
-
-    void setText(std::uint16_t id, std::string utf8) override;
-    void setChecked(std::uint16_t id, bool value) override;
-    void setEnabled(std::uint16_t id, bool value) override;
-    void invalidate(Rect region) override;
     void post(AppMessage message) override;
-    void setTopmost(bool value) override;
 
     // check runs on the GUI thread at every drain of the update queue (woken, or every 0.1 s
     // while the loop runs); fd is not watched (Windows has no wake pipe).
@@ -55,8 +43,6 @@ public:
 
     // The window, null before create().
     HWND__* window() const;
-    // The last topmost state asked for, from any thread.
-    bool topmost() const;
     // GUI thread: whether the control exists and is enabled.
     bool enabled(std::uint16_t id) const;
     // GUI thread: where the control sits in the window's client area; empty when there is none.
@@ -65,6 +51,12 @@ public:
     struct Impl;
 
 private:
+    void applyText(std::uint16_t id, const std::string& utf8) override;
+    void applyChecked(std::uint16_t id, bool value) override;
+    void applyEnabled(std::uint16_t id, bool value) override;
+    void applyRegion(Rect region) override;
+    void applyTopmost(bool value) override;
+
     std::unique_ptr<Impl> impl_;
 };
 

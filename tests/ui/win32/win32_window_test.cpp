@@ -7,10 +7,10 @@
 #include "platform/win32/windows_api.h"
 #include "support/log_capture.h"
 #include "ui/win32/win32_window_port.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,7 +26,7 @@ using ui::Rect;
 constexpr int kLeft = 123;
 constexpr int kTop = 45;
 // Generous: the bound only matters when something is broken.
-constexpr auto kBound = std::chrono::seconds(10);
+constexpr double kBoundSeconds = 10.0;
 
 class RecordingEvents final : public ui::WindowEvents {
 public:
@@ -59,19 +59,7 @@ private:
 
 // Runs the thread's messages until done() holds or the bound passes; returns done().
 bool lf_pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    MSG message{};
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
+    return ksb::test::pumpUntil(done, kBoundSeconds);
 }
 
 std::wstring lf_className(HWND window) {

@@ -6,9 +6,8 @@
 #include "core/controls.h"
 #include "core/main_window.h"
 #include "core/message_sink.h"
-#include "core/parameters.h"
-#include "support/recording_sinks.h"
 #include "window_driver.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +19,9 @@ namespace {
 
 using ui::Rgb;
 
-constexpr double kBound = 10.0;
-
-class AppWindow : public ::testing::Test {
+class AppWindow : public ksb::test::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        gf_setWindowPort(&port);
-        gf_setMessageSink(&gf_windowMessageSink());
-        MAIN_WINDOW_X.setRaw(60);
-        MAIN_WINDOW_Y.setRaw(30);
-        ASSERT_TRUE(port.create("KSBY_P3D", MAIN_WINDOW_X.value(), MAIN_WINDOW_Y.value(),
-                                kWindowWidth, kWindowHeight, events));
-        port.show();
-        ASSERT_TRUE(settle()) << "the window was never drawn";
-    }
-    void TearDown() override {
-        gf_setMessageSink(nullptr);
-        gf_setWindowPort(nullptr);
-    }
-
-    bool settle() { return ksb::test::settle(port, kBound); }
-
     void save(const char* name) { ksb::test::saveClient(port, KSBY_SCREENSHOT_DIR, name); }
-
-    ksb::test::RecordingExitHandler exits;
-    ui::ProgramWindowPort port;
-    MainWindowEvents events{port};
 };
 
 TEST_F(AppWindow, StartStateShowsTheControlsOfTheTable) {

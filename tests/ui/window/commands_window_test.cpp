@@ -8,10 +8,10 @@
 #include "core/run_values.h"
 #include "support/parameters_fixture.h"
 #include "support/log_capture.h"
-#include "support/recording_sinks.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "window_driver.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +23,12 @@
 
 namespace {
 
-// Generous: the bound only matters when something is broken.
-constexpr double kBound = 10.0;
-
-class CommandsOnTheWindow : public ::testing::Test {
+class CommandsOnTheWindow : public ksb::test::ProgramWindowTest {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(appData.path() / "KSBY_P3D");
-        gf_setWindowPort(&port);
-        gf_setMessageSink(&gf_windowMessageSink());
-        MAIN_WINDOW_X.setRaw(60);
-        MAIN_WINDOW_Y.setRaw(30);
-        ASSERT_TRUE(port.create("KSBY_P3D", MAIN_WINDOW_X.value(), MAIN_WINDOW_Y.value(),
-                                kWindowWidth, kWindowHeight, events));
-        port.show();
-        ASSERT_TRUE(settle()) << "the window was never drawn";
+        ProgramWindowTest::SetUp();
     }
-    void TearDown() override {
-        gf_setMessageSink(nullptr);
-        gf_setWindowPort(nullptr);
-    }
-
-    bool settle() { return ksb::test::settle(port, kBound); }
 
     // The middle of a control, from the control table.
     void clickControl(const ParameterControl& control) {
@@ -69,9 +53,6 @@ protected:
     ksb::test::TempFolder appData;
     ksb::test::ScopedEnv appDataEnv{"KSBY_APPDATA", appData.path().string()};
     ksb::test::LogCapture log;
-    ksb::test::RecordingExitHandler exits;
-    ui::ProgramWindowPort port;
-    MainWindowEvents events{port};
 };
 
 TEST_F(CommandsOnTheWindow, ATypedNumberIsClampedAndSavedOnEnter) {
