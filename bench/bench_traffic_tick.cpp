@@ -145,17 +145,10 @@ void lf_judgeTick(benchmark::State& state, int flights, const CycleFigures& figu
     }
 }
 
-// The loads each benchmark runs; the short mode keeps to the small ones.
-void lf_tickLoads(benchmark::internal::Benchmark* benchmark) {
+// The loads a benchmark runs, up to the largest; the short mode keeps to the small ones.
+template <int Largest> void lf_loadsUpTo(benchmark::internal::Benchmark* benchmark) {
     for (const int flights : {50, 100, 200, 1000, 3000}) {
-        if (flights <= (lf_benchShort() ? 100 : 3000)) {
-            benchmark->Arg(flights);
-        }
-    }
-}
-void lf_smallerLoads(benchmark::internal::Benchmark* benchmark) {
-    for (const int flights : {50, 100, 200, 1000}) {
-        if (flights <= (lf_benchShort() ? 100 : 1000)) {
+        if (flights <= (lf_benchShort() ? 100 : Largest)) {
             benchmark->Arg(flights);
         }
     }
@@ -283,8 +276,8 @@ void BM_TrafficRangeAnswer(benchmark::State& state) {
     lf_reportCycles(state, micros, flights);
 }
 
-BENCHMARK(BM_TrafficTick)->Apply(lf_tickLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrafficFeedBatch)->Apply(lf_smallerLoads)->Iterations(50)->Apply(lf_shortRun);
-BENCHMARK(BM_TrafficRangeAnswer)->Apply(lf_smallerLoads)->Iterations(50)->Apply(lf_shortRun);
+BENCHMARK(BM_TrafficTick)->Apply(lf_loadsUpTo<3000>)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficFeedBatch)->Apply(lf_loadsUpTo<1000>)->Iterations(50)->Apply(lf_shortRun);
+BENCHMARK(BM_TrafficRangeAnswer)->Apply(lf_loadsUpTo<1000>)->Iterations(50)->Apply(lf_shortRun);
 
 } // namespace
