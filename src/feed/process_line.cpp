@@ -82,16 +82,19 @@ bool lf_beyond(std::optional<double> value, double limit) {
     return value && std::fabs(*value) > limit;
 }
 
+// The barometric altitude, else the second one.
+std::optional<double> lf_reportedAltitude(const json& record) {
+    const std::optional<double> altitude = lf_number(record, iBaroAltitude);
+    return altitude ? altitude : lf_number(record, iSecondAltitude);
+}
+
 bool lf_hasImpossibleValue(const json& record) {
     for (const std::size_t index : kNumberIndices) {
         if (lf_isNotFinite(record, index)) {
             return true;
         }
     }
-    std::optional<double> altitude = lf_number(record, iBaroAltitude);
-    if (!altitude) {
-        altitude = lf_number(record, iSecondAltitude);
-    }
+    const std::optional<double> altitude = lf_reportedAltitude(record);
     const std::optional<double> groundSpeed = lf_number(record, iGroundSpeed);
     return (altitude && (*altitude > kHighestAltitude || *altitude < kLowestAltitude)) ||
            (groundSpeed && *groundSpeed > kFastestGroundSpeed) ||
@@ -319,10 +322,7 @@ bool lf_parse(ksb::RtTrafficClient& client, const json& record, const ksb::FeedC
         return false;
     }
 
-    std::optional<double> reportedAltitude = lf_number(record, iBaroAltitude);
-    if (!reportedAltitude) {
-        reportedAltitude = lf_number(record, iSecondAltitude);
-    }
+    const std::optional<double> reportedAltitude = lf_reportedAltitude(record);
     const std::optional<double> groundSpeed = lf_number(record, iGroundSpeed);
     if (!groundSpeed && reportedAltitude && *reportedAltitude > 0.0) {
         // Standing still would put an airborne aircraft on the ground.

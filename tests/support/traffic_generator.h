@@ -3,8 +3,9 @@
 // airborne circles, level, climbing or descending inside a 10 NM range; 20 % taxiing round a
 // loop between the stands and a runway; 15 % standing on stands, each on its own) and a park
 // airport of 300 stands in a 20 x 15 grid (more rows past 2,000 flights), 80 m apart, with
-// about 20 learned observations per stand and static parking at 30 %. The user stands on the ground 300 m south of the grid. The same seed gives
-// the same flights, the same airport and the same engine draws.
+// about 20 learned observations per stand and static parking at 30 %. The user stands on the
+// ground 300 m south of the grid. The same seed gives the same flights, the same airport and the
+// same engine draws.
 #include "core/airport_records.h"
 #include "core/flight_records.h"
 #include "core/geodesy.h"
