@@ -56,6 +56,8 @@ void QueuedWindowPort::setTopmost(bool value) {
         queue_.setTopmost(value);
         return;
     }
+    // Else the drain would put back an older value that topmost() no longer reports.
+    queue_.discard(Property::topmost, 0);
     applyTopmost(value);
 }
 

@@ -92,6 +92,9 @@ void UpdateQueue::discard(Property property, std::uint16_t id) {
     case Property::enabled:
         pending_.enabled.erase(id);
         break;
+    case Property::topmost:
+        pending_.topmost.reset();
+        break;
     }
 }
 

@@ -16,7 +16,8 @@
 
 namespace ui {
 
-enum class Property { text, checked, enabled };
+// topmost is the window's own: its control id is not used.
+enum class Property { text, checked, enabled, topmost };
 
 // Everything taken in one drain. The GUI thread applies the state first, then delivers the posts.
 struct UpdateBatch {

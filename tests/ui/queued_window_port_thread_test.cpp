@@ -97,6 +97,8 @@ TEST(QueuedWindowPortThreads, AWriteOnTheGuiThreadIsAppliedAtOnceAndSupersedesTh
          [](RecordingPort& p) { p.setChecked(7, false); }, {"checked 7 0"}, {}},
         {"enabled", [](RecordingPort& p) { p.setEnabled(7, false); },
          [](RecordingPort& p) { p.setEnabled(7, true); }, {"enabled 7 1"}, {}},
+        {"topmost", [](RecordingPort& p) { p.setTopmost(true); },
+         [](RecordingPort& p) { p.setTopmost(false); }, {"topmost 0"}, {}},
         // Another control's or another property's write stays queued.
         {"other control", [](RecordingPort& p) { p.setText(8, "queued"); },
          [](RecordingPort& p) { p.setText(7, "direct"); }, {"text 7 direct"}, {"text 8 queued"}},
