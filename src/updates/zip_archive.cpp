@@ -1,5 +1,7 @@
 #include "updates/zip_archive.h"
 
+#include "platform/utf8_path.h"
+
 #include <zip.h>
 
 #include <system_error>
@@ -36,8 +38,8 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     }
     int error = 0;
     // libzip takes UTF-8 names on Windows too.
-    const std::u8string name = path.u8string();
-    zip_t* archive = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY, &error);
+    const std::string name = platform::utf8FromPath(path);
+    zip_t* archive = zip_open(name.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         return std::nullopt;
     }
