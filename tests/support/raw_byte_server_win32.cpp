@@ -2,14 +2,11 @@
 // CreateNamedPipeW and overlapped ConnectNamedPipe, one instance per client.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include "support/raw_byte_server.h"
 
 #include "platform/pipe_path.h"
+#include "platform/win32/windows_api.h"
 
 #include <algorithm>
 #include <stdexcept>
