@@ -264,8 +264,8 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     std::wstring wideHost;
     std::wstring widePort;
     try {
-        wideHost = detail::toWide(win32::Utf8ToUtf16(host));
-        widePort = detail::toWide(win32::Utf8ToUtf16(port));
+        wideHost = detail::wideFromUtf8(host);
+        widePort = detail::wideFromUtf8(port);
     } catch (const win32::Utf8ConversionException& error) {
         return connectFailure(SocketErrorKind::other, static_cast<int>(error.errorCode()));
     }
@@ -309,9 +309,9 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
     std::wstring path;
     try {
-        path = detail::toWide(win32::Utf8ToUtf16(std::string("\\\\") +
-                                                 std::string(server.empty() ? "." : server) +
-                                                 "\\pipe\\" + std::string(pipeName)));
+        path = detail::wideFromUtf8(std::string("\\\\") +
+                                    std::string(server.empty() ? "." : server) + "\\pipe\\" +
+                                    std::string(pipeName));
     } catch (const win32::Utf8ConversionException& error) {
         return connectFailure(SocketErrorKind::other, static_cast<int>(error.errorCode()));
     }
