@@ -82,10 +82,11 @@ struct ConnectResult {
 ConnectResult connectTcp(const std::string& host, const std::string& port, AddressFamily family,
                          std::chrono::milliseconds bound);
 
-// Connects to the pipe "\\<server>\pipe\<pipeName>" (platform/pipe_path.h). Only the local
-// server ("." or empty) exists; another server is notFound, a name pipePath refuses is other
-// (EINVAL). A full accept queue gives busy at once: the caller decides how long to retry.
-// On Windows every pipe is notFound (error 2) for now, so that a caller goes on to TCP.
+// Connects to the pipe "\\<server>\pipe\<pipeName>". On Linux the pipe is a Unix socket
+// (platform/pipe_path.h): only the local server ("." or empty) exists, another server is notFound,
+// a name pipePath refuses is other (EINVAL), and a full accept queue gives busy at once: the
+// caller decides how long to retry. On Windows the pipe is opened for overlapped I/O and a busy
+// one is waited for up to 5 s before busy.
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName);
 
 // "peerClosed", "reset", ... for test messages and logs.

@@ -4,7 +4,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
-#include "support/start_gate.h"
+#include "platform/event.h"
 #include "support/wait_for.h"
 #include "support/window_fixture.h"
 
@@ -30,6 +30,9 @@ public:
 
 using ksb::test::waitFor;
 
+// Only a failing test waits this long for the writers' start.
+constexpr std::chrono::seconds kStartBound{30};
+
 class WindowThreadTest : public ksb::test::WindowFixture {};
 
 TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
@@ -38,29 +41,29 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
     constexpr int kRounds = 400;
 
     // The writers start together once the GUI loop runs.
-    ksb::test::StartGate go;
+    platform::Event go;
     std::vector<std::thread> writers;
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             MAX_LIVE.setRaw(i);
             lf_showIntParameter(MAX_LIVE);
         }
     });
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             lf_setCheckBox(WEEK, i % 2 == 0);
         }
     });
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             gf_enableControl(REREAD_BUTTON.commandId(), i % 2 == 0);
         }
     });
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             gf_showMessage(fmt::format("message {}", i), false);
             if (i % 50 == 0) {
@@ -70,13 +73,13 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
         }
     });
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             mainWindow.tickMessageClock();
         }
     });
     writers.emplace_back([&go] {
-        EXPECT_TRUE(go.wait());
+        EXPECT_TRUE(go.wait(kStartBound));
         for (int i = 0; i < kRounds; ++i) {
             mainWindow.liveCount = i;
             mainWindow.setText(WindowText::userTitle, fmt::format("title {}", i), kStatusRegion);
@@ -85,7 +88,7 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
     // Two threads write the same field.
     for (char who : {'A', 'B'}) {
         writers.emplace_back([&go, who] {
-            EXPECT_TRUE(go.wait());
+            EXPECT_TRUE(go.wait(kStartBound));
             for (int i = 0; i < kRounds; ++i) {
                 BLOCK_CALLSIGN.assign(fmt::format("{}{}", who, i));
                 lf_showTextParameter(BLOCK_CALLSIGN);
@@ -114,7 +117,7 @@ TEST_F(WindowThreadTest, ManyWritersWhileTheGuiDrainsAndPaints) {
             (void)port.text(row.control->commandId());
         }
         if (++frames == 1) {
-            go.open();
+            go.set();
         }
     } while (!done.load());
     joiner.join();

@@ -1,9 +1,6 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include "support/open_handles.h"
+
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
 #include <vector>

@@ -30,6 +30,40 @@ std::size_t RawByteServer::accepted() const {
     return accepted_;
 }
 
+int RawByteServer::connection() const {
+    std::lock_guard lock(mutex_);
+    return connection_;
+}
+
+bool RawByteServer::startTurn(void (*closeHard)(int), int& connection, bool& reading) {
+    std::lock_guard lock(mutex_);
+    if (stop_) {
+        return false;
+    }
+    if (resetRequested_ && connection_ >= 0) {
+        closeHard(connection_);
+        connection_ = -1;
+    }
+    if (resetRequested_) {
+        resetRequested_ = false;
+        cv_.notify_all();
+    }
+    connection = connection_;
+    reading = connection_ >= 0 && !peerClosed_;
+    return true;
+}
+
+int RawByteServer::adoptConnection(int connection) {
+    std::lock_guard lock(mutex_);
+    const int replaced = connection_;
+    connection_ = connection;
+    received_.clear();
+    peerClosed_ = false;
+    ++accepted_;
+    cv_.notify_all();
+    return replaced;
+}
+
 bool RawByteServer::send(std::span<const std::uint8_t> bytes,
                          const std::vector<std::size_t>& pieces) {
     const int fd = connection();

@@ -76,6 +76,12 @@ private:
     void run();
     void wake();
     int connection() const;
+    // At the top of each turn of the TCP thread: ends the current connection with closeHard (an
+    // RST) when a reset was asked, and tells what to watch. False when the server stops.
+    bool startTurn(void (*closeHard)(int), int& connection, bool& reading);
+    // The connection the thread accepted becomes the current one, with an empty record; returns
+    // the one it replaces (-1 when none) for the caller to close.
+    int adoptConnection(int connection);
     // One piece on the connection, every byte of it; false when the send fails.
     bool sendPiece(int connection, const std::uint8_t* data, std::size_t count);
     // What one receive brought; nothing when the client ended the connection.

@@ -21,6 +21,13 @@ namespace {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// Ends the connection with an RST instead of a FIN.
+void lf_closeHard(int fd) {
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+}
+
 } // namespace
 
 struct RawByteServer::Native {};
@@ -127,33 +134,13 @@ void RawByteServer::wake() {
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
-int RawByteServer::connection() const {
-    std::lock_guard lock(mutex_);
-    return connection_;
-}
-
 void RawByteServer::run() {
     std::vector<std::uint8_t> chunk(65536);
     while (true) {
         int connection = -1;
         bool reading = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_) {
-                return;
-            }
-            if (resetRequested_ && connection_ >= 0) {
-                const linger hard{1, 0};
-                ::setsockopt(connection_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                ::close(connection_);
-                connection_ = -1;
-            }
-            if (resetRequested_) {
-                resetRequested_ = false;
-                cv_.notify_all();
-            }
-            connection = connection_;
-            reading = connection_ >= 0 && !peerClosed_;
+        if (!startTurn(lf_closeHard, connection, reading)) {
+            return;
         }
         pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listener_, POLLIN, 0}, {connection, POLLIN, 0}};
         const int ready = ::poll(fds, reading ? 3 : 2, -1);
@@ -174,15 +161,9 @@ void RawByteServer::run() {
                     const int on = 1;
                     ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 }
-                std::lock_guard lock(mutex_);
-                if (connection_ >= 0) {
-                    ::close(connection_);
+                if (const int replaced = adoptConnection(accepted); replaced >= 0) {
+                    ::close(replaced);
                 }
-                connection_ = accepted;
-                received_.clear();
-                peerClosed_ = false;
-                ++accepted_;
-                cv_.notify_all();
                 continue;
             }
         }

@@ -2,14 +2,11 @@
 // CreateNamedPipeW and overlapped ConnectNamedPipe, one instance per client.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include "support/raw_byte_server.h"
 
 #include "platform/pipe_path.h"
+#include "platform/win32/windows_api.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -67,6 +64,14 @@ bool lf_writePipe(HANDLE pipe, const std::uint8_t* data, DWORD size) {
 
 SOCKET lf_socket(int fd) {
     return static_cast<SOCKET>(fd);
+}
+
+// Ends the connection with an RST instead of a FIN.
+void lf_closeHard(int fd) {
+    const linger hard{1, 0};
+    ::setsockopt(lf_socket(fd), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                 sizeof hard);
+    ::closesocket(lf_socket(fd));
 }
 
 } // namespace
@@ -185,11 +190,6 @@ void RawByteServer::wake() {
     }
 }
 
-int RawByteServer::connection() const {
-    std::lock_guard lock(mutex_);
-    return connection_;
-}
-
 void RawByteServer::run() {
     std::vector<std::uint8_t> chunk(65536);
     if (endpoint_ == Endpoint::unixSocket) {
@@ -283,12 +283,8 @@ void RawByteServer::run() {
                 }
                 n.connected = n.waiting;
                 n.waiting = lf_newInstance(n.name);
-                std::lock_guard lock(mutex_);
-                connection_ = 0;
-                received_.clear();
-                peerClosed_ = false;
-                ++accepted_;
-                cv_.notify_all();
+                // A pipe's connection is its handle above; 0 only marks that there is one.
+                adoptConnection(0);
                 continue;
             }
             if (readPending) {
@@ -312,24 +308,8 @@ void RawByteServer::run() {
     while (true) {
         int connection = -1;
         bool reading = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_) {
-                return;
-            }
-            if (resetRequested_ && connection_ >= 0) {
-                const linger hard{1, 0};
-                ::setsockopt(lf_socket(connection_), SOL_SOCKET, SO_LINGER,
-                             reinterpret_cast<const char*>(&hard), sizeof hard);
-                ::closesocket(lf_socket(connection_));
-                connection_ = -1;
-            }
-            if (resetRequested_) {
-                resetRequested_ = false;
-                cv_.notify_all();
-            }
-            connection = connection_;
-            reading = connection_ >= 0 && !peerClosed_;
+        if (!startTurn(lf_closeHard, connection, reading)) {
+            return;
         }
         fd_set readable;
         FD_ZERO(&readable);
@@ -347,15 +327,10 @@ void RawByteServer::run() {
                 const BOOL on = TRUE;
                 ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
                              sizeof on);
-                std::lock_guard lock(mutex_);
-                if (connection_ >= 0) {
-                    ::closesocket(lf_socket(connection_));
+                if (const int replaced = adoptConnection(static_cast<int>(accepted));
+                    replaced >= 0) {
+                    ::closesocket(lf_socket(replaced));
                 }
-                connection_ = static_cast<int>(accepted);
-                received_.clear();
-                peerClosed_ = false;
-                ++accepted_;
-                cv_.notify_all();
                 continue;
             }
         }

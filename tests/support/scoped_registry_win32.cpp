@@ -1,6 +1,6 @@
 #include "support/scoped_registry.h"
 
-#include "platform/utf_conversion.h"
+#include "platform/ascii.h"
 #include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +12,11 @@ namespace ksb::test {
 
 namespace {
 
-std::wstring lf_wide(std::string_view utf8) {
-    const std::u16string text = win32::Utf8ToUtf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
+using platform::detail::wideFromUtf8;
 
 bool lf_startsWithRoot(std::string_view key, std::string_view root) {
-    if (key.size() < root.size() || (key.size() > root.size() && key[root.size()] != '\\')) {
-        return false;
-    }
-    for (std::size_t i = 0; i < root.size(); ++i) {
-        const char c = key[i];
-        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != root[i]) {
-            return false;
-        }
-    }
-    return true;
+    return key.size() >= root.size() && platform::equalsNoCase(key.substr(0, root.size()), root) &&
+           (key.size() == root.size() || key[root.size()] == '\\');
 }
 
 HKEY lf_createBelow(HKEY parent, const std::wstring& path) {
@@ -86,9 +75,10 @@ void ScopedRegistry::write(const RegistryStoreWriter& store) {
                   std::pair{std::string_view("HKEY_CURRENT_USER"), state_->currentUser}}) {
                 if (lf_startsWithRoot(key, root)) {
                     namesCurrentUser = namesCurrentUser || handle == state_->currentUser;
-                    section = key.size() == root.size()
-                                  ? lf_createBelow(handle, L"")
-                                  : lf_createBelow(handle, lf_wide(key.substr(root.size() + 1)));
+                    section =
+                        key.size() == root.size()
+                            ? lf_createBelow(handle, L"")
+                            : lf_createBelow(handle, wideFromUtf8(key.substr(root.size() + 1)));
                 }
             }
             continue;
@@ -96,13 +86,13 @@ void ScopedRegistry::write(const RegistryStoreWriter& store) {
         const std::size_t equals = line.find('=');
         ASSERT_NE(section, nullptr) << "a value outside a known key: " << line;
         ASSERT_NE(equals, std::string_view::npos) << "not a value: " << line;
-        const std::wstring name = lf_wide(line.substr(0, equals));
+        const std::wstring name = wideFromUtf8(line.substr(0, equals));
         // As in the store, a repeated value keeps the first.
         if (::RegQueryValueExW(section, name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
             ERROR_SUCCESS) {
             continue;
         }
-        const std::wstring value = lf_wide(line.substr(equals + 1));
+        const std::wstring value = wideFromUtf8(line.substr(equals + 1));
         EXPECT_EQ(::RegSetValueExW(section, name.c_str(), 0, REG_SZ,
                                    reinterpret_cast<const BYTE*>(value.c_str()),
                                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),

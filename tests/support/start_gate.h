@@ -11,8 +11,8 @@ namespace ksb::test {
 
 class StartGate {
 public:
-    // Opens once `parties` threads arrived (or open() is called).
-    explicit StartGate(int parties = 1) : missing_(parties) {}
+    // Opens once `parties` threads arrived. (One thread letting others go: platform::Event.)
+    explicit StartGate(int parties) : missing_(parties) {}
 
     // Counts this thread in and waits until the gate opens; false when the bound ran out.
     bool arriveAndWait(std::chrono::steady_clock::duration bound = std::chrono::seconds(30)) {
@@ -21,18 +21,6 @@ public:
             opened_.notify_all();
         }
         return opened_.wait_for(lock, bound, [this] { return missing_ <= 0; });
-    }
-
-    // Waits, without counting in, until the gate opens; false when the bound ran out.
-    bool wait(std::chrono::steady_clock::duration bound = std::chrono::seconds(30)) {
-        std::unique_lock lock(mutex_);
-        return opened_.wait_for(lock, bound, [this] { return missing_ <= 0; });
-    }
-
-    void open() {
-        std::lock_guard lock(mutex_);
-        missing_ = 0;
-        opened_.notify_all();
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "support/zip_writer.h"
 
+#include "platform/utf8_path.h"
+
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -28,9 +30,8 @@ void ZipWriter::write(const std::filesystem::path& path) const {
     }
     int error = 0;
     // libzip takes UTF-8 names on Windows too.
-    const std::u8string name = path.u8string();
-    zip_t* archive =
-        zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const std::string name = platform::utf8FromPath(path);
+    zip_t* archive = zip_open(name.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error("zip_open failed for " + path.string());
     }

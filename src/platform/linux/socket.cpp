@@ -1,6 +1,7 @@
 #include "platform/socket.h"
 
 #include "platform/pipe_path.h"
+#include "platform/socket_system.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,9 +16,9 @@
 
 namespace platform {
 
-namespace {
+namespace detail {
 
-SocketErrorKind lf_kindOfErrno(int error) {
+SocketErrorKind kindOfError(int error, bool /*pipe*/) {
     switch (error) {
     case ECONNRESET:
         return SocketErrorKind::reset;
@@ -40,12 +41,59 @@ SocketErrorKind lf_kindOfErrno(int error) {
     }
 }
 
-ConnectResult lf_failed(SocketErrorKind kind, int error) {
-    ConnectResult out;
-    out.result.kind = kind;
-    out.result.error = error;
-    return out;
+SocketStep sendSome(std::intptr_t fd, bool /*pipe*/, std::span<const std::uint8_t> bytes) {
+    SocketStep step;
+    const ssize_t sent = ::send(static_cast<int>(fd), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+        step.error = errno;
+        step.interrupted = step.error == EINTR;
+    } else {
+        step.bytes = static_cast<std::size_t>(sent);
+    }
+    return step;
 }
+
+SocketStep receiveSome(std::intptr_t fd, bool /*pipe*/, std::span<std::uint8_t> buffer) {
+    SocketStep step;
+    const ssize_t got = ::recv(static_cast<int>(fd), buffer.data(), buffer.size(), 0);
+    if (got < 0) {
+        step.error = errno;
+        step.interrupted = step.error == EINTR;
+    } else {
+        step.bytes = static_cast<std::size_t>(got);
+    }
+    return step;
+}
+
+int connectTimedOutError() {
+    return ETIMEDOUT;
+}
+
+std::optional<int> waitConnectStep(std::intptr_t fd, std::chrono::milliseconds left) {
+    pollfd entry{static_cast<int>(fd), POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0) {
+        if (errno == EINTR) {
+            return std::nullopt;
+        }
+        return errno;
+    }
+    if (ready == 0) {
+        return ETIMEDOUT;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return errno;
+    }
+    return error;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::connectFailure;
 
 // The reader and writer threads block in their calls; only the connect is non-blocking.
 bool lf_setBlocking(int fd) {
@@ -53,80 +101,7 @@ bool lf_setBlocking(int fd) {
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// Waits for a non-blocking connect to finish; 0 or the errno of the failure.
-int lf_waitConnected(int fd, std::chrono::milliseconds bound) {
-    using Steady = std::chrono::steady_clock;
-    const Steady::time_point deadline = Steady::now() + bound;
-    while (true) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() < 0) {
-            return ETIMEDOUT;
-        }
-        pollfd entry{fd, POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (ready == 0) {
-            return ETIMEDOUT;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-            return errno;
-        }
-        return error;
-    }
-}
-
 } // namespace
-
-SocketResult Socket::failure(int error) const {
-    SocketResult out;
-    out.error = error;
-    out.kind = shutDown_ ? SocketErrorKind::shutDown : lf_kindOfErrno(error);
-    return out;
-}
-
-SocketResult Socket::sendAll(std::span<const std::uint8_t> bytes) {
-    SocketResult out;
-    while (out.bytes < bytes.size()) {
-        const ssize_t sent =
-            ::send(fd_, bytes.data() + out.bytes, bytes.size() - out.bytes, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SocketResult failed = failure(errno);
-            failed.bytes = out.bytes;
-            return failed;
-        }
-        out.bytes += static_cast<std::size_t>(sent);
-    }
-    return out;
-}
-
-SocketResult Socket::receive(std::span<std::uint8_t> buffer) {
-    while (true) {
-        const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failure(errno);
-        }
-        SocketResult out;
-        out.bytes = static_cast<std::size_t>(got);
-        if (got == 0 && !buffer.empty()) {
-            out.kind = shutDown_ ? SocketErrorKind::shutDown : SocketErrorKind::peerClosed;
-        }
-        return out;
-    }
-}
 
 void Socket::shutdownBoth() noexcept {
     if (fd_ >= 0) {
@@ -169,38 +144,38 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     const int resolved =
         ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
     if (resolved != 0 || found == nullptr) {
-        return lf_failed(SocketErrorKind::notFound, resolved == EAI_SYSTEM ? errno : 0);
+        return connectFailure(SocketErrorKind::notFound, resolved == EAI_SYSTEM ? errno : 0);
     }
     const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                             found->ai_protocol);
     if (fd < 0) {
         const int error = errno;
         ::freeaddrinfo(found);
-        return lf_failed(lf_kindOfErrno(error), error);
+        return connectFailure(error, false);
     }
     ConnectResult out;
     out.socket = Socket(fd);
     int error = 0;
     if (::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
-        error = errno == EINPROGRESS || errno == EINTR ? lf_waitConnected(fd, bound) : errno;
+        error = errno == EINPROGRESS || errno == EINTR ? detail::waitConnected(fd, bound) : errno;
     }
     ::freeaddrinfo(found);
     if (error == 0 && !lf_setBlocking(fd)) {
         error = errno;
     }
     if (error != 0) {
-        return lf_failed(lf_kindOfErrno(error), error);
+        return connectFailure(error, false);
     }
     return out;
 }
 
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
     if (!server.empty() && server != ".") {
-        return lf_failed(SocketErrorKind::notFound, 0);
+        return connectFailure(SocketErrorKind::notFound, 0);
     }
     const auto path = pipePath(pipeName);
     if (!path) {
-        return lf_failed(SocketErrorKind::other, EINVAL);
+        return connectFailure(SocketErrorKind::other, EINVAL);
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -208,17 +183,17 @@ ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         const int error = errno;
-        return lf_failed(lf_kindOfErrno(error), error);
+        return connectFailure(error, true);
     }
     ConnectResult out;
     out.socket = Socket(fd, /*pipe=*/true);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        return lf_failed(lf_kindOfErrno(error), error);
+        return connectFailure(error, true);
     }
     if (!lf_setBlocking(fd)) {
         const int error = errno;
-        return lf_failed(lf_kindOfErrno(error), error);
+        return connectFailure(error, true);
     }
     return out;
 }

@@ -1,6 +1,5 @@
 #include "platform/environment.h"
 
-#include "platform/utf_conversion.h"
 #include "platform/warning_sink.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32_error.h"
@@ -29,7 +28,7 @@ std::optional<std::string> environmentValue(const char* name) {
         value.resize(length);
     }
     try {
-        return win32::Utf16ToUtf8(detail::fromWide(value));
+        return detail::utf8FromWide(value);
     } catch (const std::exception& e) {
         warn(std::string("environment variable ") + name + " ignored: " + e.what());
         return std::nullopt;
@@ -38,7 +37,7 @@ std::optional<std::string> environmentValue(const char* name) {
 
 void setEnvironmentValue(const char* name, const std::optional<std::string>& value) {
     const std::wstring wideName(name, name + std::strlen(name));
-    const std::wstring wideValue = value ? detail::toWide(win32::Utf8ToUtf16(*value)) : L"";
+    const std::wstring wideValue = value ? detail::wideFromUtf8(*value) : L"";
     const std::string what = std::string("cannot set environment variable ") + name;
     // The C library's copies (getenv, _wgetenv) and the process block (GetEnvironmentVariableW,
     // the programs started) are kept apart; each is set, an empty value removes.

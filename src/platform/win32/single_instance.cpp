@@ -37,7 +37,7 @@ SingleInstanceResult acquireSingleInstance(std::string_view mutexName) {
     SingleInstanceResult result;
     std::wstring name;
     try {
-        name = detail::toWide(win32::Utf8ToUtf16(mutexName));
+        name = detail::wideFromUtf8(mutexName);
     } catch (const win32::Utf8ConversionException& e) {
         result.error = e.what();
         return result;

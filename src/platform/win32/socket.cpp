@@ -4,17 +4,19 @@
 
 #include "platform/socket.h"
 
+#include "platform/socket_system.h"
 #include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-SocketErrorKind lf_kindOfError(int error) {
+using detail::SocketStep;
+
+SocketErrorKind lf_kindOfSocketError(int error) {
     switch (error) {
     case WSAECONNRESET:
         return SocketErrorKind::reset;
@@ -36,75 +38,6 @@ SocketErrorKind lf_kindOfError(int error) {
     default:
         return SocketErrorKind::other;
     }
-}
-
-ConnectResult lf_failed(SocketErrorKind kind, int error) {
-    ConnectResult out;
-    out.result.kind = kind;
-    out.result.error = error;
-    return out;
-}
-
-SOCKET lf_socket(std::intptr_t fd) {
-    return static_cast<SOCKET>(fd);
-}
-
-// Winsock 2.2 once per process, kept to its end: sockets live in threads that outlast main.
-int lf_startWinsock() {
-    static const int started = [] {
-        WSADATA data{};
-        return ::WSAStartup(MAKEWORD(2, 2), &data);
-    }();
-    return started;
-}
-
-bool lf_setBlocking(SOCKET socket, bool blocking) {
-    u_long nonBlocking = blocking ? 0 : 1;
-    return ::ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
-}
-
-// Waits for a non-blocking connect to finish; 0 or the Winsock error of the failure.
-int lf_waitConnected(SOCKET socket, std::chrono::milliseconds bound) {
-    using Steady = std::chrono::steady_clock;
-    const Steady::time_point deadline = Steady::now() + bound;
-    while (true) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() < 0) {
-            return WSAETIMEDOUT;
-        }
-        // A refused connect shows as an exception, not as writable.
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(socket, &writable);
-        FD_SET(socket, &failed);
-        timeval timeout{};
-        timeout.tv_sec = static_cast<long>(left.count() / 1000);
-        timeout.tv_usec = static_cast<long>((left.count() % 1000) * 1000);
-        const int ready = ::select(0, nullptr, &writable, &failed, &timeout);
-        if (ready == SOCKET_ERROR) {
-            return ::WSAGetLastError();
-        }
-        if (ready == 0) {
-            continue;
-        }
-        int error = 0;
-        int length = sizeof error;
-        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
-            0) {
-            return ::WSAGetLastError();
-        }
-        if (error == 0 && FD_ISSET(socket, &failed)) {
-            return WSAECONNREFUSED;
-        }
-        return error;
-    }
-}
-
-HANDLE lf_handle(std::intptr_t fd) {
-    return reinterpret_cast<HANDLE>(fd);
 }
 
 SocketErrorKind lf_kindOfPipeError(DWORD error) {
@@ -130,122 +63,149 @@ SocketErrorKind lf_kindOfPipeError(DWORD error) {
     }
 }
 
+SOCKET lf_socket(std::intptr_t fd) {
+    return static_cast<SOCKET>(fd);
+}
+
+HANDLE lf_handle(std::intptr_t fd) {
+    return reinterpret_cast<HANDLE>(fd);
+}
+
+// Winsock 2.2 once per process, kept to its end: sockets live in threads that outlast main.
+int lf_startWinsock() {
+    static const int started = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    return started;
+}
+
+bool lf_setBlocking(SOCKET socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ::ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
+}
+
+// send, recv, ReadFile and WriteFile take 32-bit sizes: large buffers go in pieces.
+DWORD lf_piece(std::size_t size) {
+    return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
 // One blocking ReadFile or WriteFile on a pipe opened for overlapped I/O, through an event of
-// its own; bytes or the Win32 error.
-DWORD lf_pipeTransfer(HANDLE pipe, bool write, void* data, DWORD size, DWORD& done) {
-    done = 0;
+// its own.
+SocketStep lf_pipeTransfer(HANDLE pipe, bool write, void* data, std::size_t size) {
+    SocketStep step;
     OVERLAPPED overlapped{};
     overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (overlapped.hEvent == nullptr) {
-        return ::GetLastError();
+        step.error = static_cast<int>(::GetLastError());
+        return step;
     }
-    const BOOL started = write ? ::WriteFile(pipe, data, size, nullptr, &overlapped)
-                               : ::ReadFile(pipe, data, size, nullptr, &overlapped);
+    const BOOL started = write ? ::WriteFile(pipe, data, lf_piece(size), nullptr, &overlapped)
+                               : ::ReadFile(pipe, data, lf_piece(size), nullptr, &overlapped);
     DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
+    DWORD done = 0;
     if (started || error == ERROR_IO_PENDING) {
         error = ::GetOverlappedResult(pipe, &overlapped, &done, TRUE) ? ERROR_SUCCESS
                                                                        : ::GetLastError();
     }
+    ::CloseHandle(overlapped.hEvent);
     // A message longer than the buffer is still data for a byte stream.
     if (error == ERROR_MORE_DATA) {
         error = ERROR_SUCCESS;
     }
-    ::CloseHandle(overlapped.hEvent);
-    return error;
+    if (error == ERROR_BROKEN_PIPE && !write) {
+        // The server closed its end: the stream ended as a socket's would.
+        step.endOfStream = true;
+        done = 0;
+    }
+    step.bytes = done;
+    step.error = static_cast<int>(error);
+    return step;
+}
+
+// The Winsock error of a failed send or recv.
+SocketStep lf_socketFailure() {
+    SocketStep step;
+    step.error = ::WSAGetLastError();
+    step.interrupted = step.error == WSAEINTR;
+    return step;
 }
 
 } // namespace
 
-SocketResult Socket::failure(int error) const {
-    SocketResult out;
-    out.error = error;
-    out.kind = shutDown_ ? SocketErrorKind::shutDown
-               : pipe_   ? lf_kindOfPipeError(static_cast<DWORD>(error))
-                         : lf_kindOfError(error);
-    return out;
+namespace detail {
+
+SocketErrorKind kindOfError(int error, bool pipe) {
+    return pipe ? lf_kindOfPipeError(static_cast<DWORD>(error)) : lf_kindOfSocketError(error);
 }
 
-SocketResult Socket::sendAll(std::span<const std::uint8_t> bytes) {
-    SocketResult out;
-    if (pipe_) {
-        while (out.bytes < bytes.size()) {
-            const DWORD piece =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - out.bytes, 1u << 30));
-            DWORD done = 0;
-            const DWORD error = lf_pipeTransfer(
-                lf_handle(fd_), true, const_cast<std::uint8_t*>(bytes.data()) + out.bytes, piece,
-                done);
-            out.bytes += done;
-            if (error != ERROR_SUCCESS) {
-                const std::size_t sent = out.bytes;
-                out = failure(static_cast<int>(error));
-                out.bytes = sent;
-                return out;
-            }
-        }
-        return out;
+SocketStep sendSome(std::intptr_t fd, bool pipe, std::span<const std::uint8_t> bytes) {
+    if (pipe) {
+        return lf_pipeTransfer(lf_handle(fd), true, const_cast<std::uint8_t*>(bytes.data()),
+                               bytes.size());
     }
-    while (out.bytes < bytes.size()) {
-        // send takes an int: large buffers go in pieces.
-        const std::size_t piece = std::min<std::size_t>(bytes.size() - out.bytes, 1u << 30);
-        const int sent =
-            ::send(lf_socket(fd_), reinterpret_cast<const char*>(bytes.data()) + out.bytes,
-                   static_cast<int>(piece), 0);
-        if (sent == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
-            if (error == WSAEINTR) {
-                continue;
-            }
-            SocketResult failed = failure(error);
-            failed.bytes = out.bytes;
-            return failed;
-        }
-        out.bytes += static_cast<std::size_t>(sent);
+    const int sent = ::send(lf_socket(fd), reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<int>(lf_piece(bytes.size())), 0);
+    if (sent == SOCKET_ERROR) {
+        return lf_socketFailure();
     }
-    return out;
+    SocketStep step;
+    step.bytes = static_cast<std::size_t>(sent);
+    return step;
 }
 
-SocketResult Socket::receive(std::span<std::uint8_t> buffer) {
-    if (pipe_) {
-        DWORD done = 0;
-        const DWORD error = lf_pipeTransfer(
-            lf_handle(fd_), false, buffer.data(),
-            static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30)), done);
-        if (error == ERROR_BROKEN_PIPE && !shutDown_) {
-            // The server closed its end: the stream ended as a socket's would.
-            SocketResult out;
-            out.kind = SocketErrorKind::peerClosed;
-            out.error = static_cast<int>(error);
-            return out;
-        }
-        if (error != ERROR_SUCCESS) {
-            return failure(static_cast<int>(error));
-        }
-        SocketResult out;
-        out.bytes = done;
-        if (done == 0 && !buffer.empty()) {
-            out.kind = shutDown_ ? SocketErrorKind::shutDown : SocketErrorKind::peerClosed;
-        }
-        return out;
+SocketStep receiveSome(std::intptr_t fd, bool pipe, std::span<std::uint8_t> buffer) {
+    if (pipe) {
+        return lf_pipeTransfer(lf_handle(fd), false, buffer.data(), buffer.size());
     }
-    while (true) {
-        const int want = static_cast<int>(std::min<std::size_t>(buffer.size(), 1u << 30));
-        const int got = ::recv(lf_socket(fd_), reinterpret_cast<char*>(buffer.data()), want, 0);
-        if (got == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
-            if (error == WSAEINTR && !shutDown_) {
-                continue;
-            }
-            return failure(error);
-        }
-        SocketResult out;
-        out.bytes = static_cast<std::size_t>(got);
-        if (got == 0 && !buffer.empty()) {
-            out.kind = shutDown_ ? SocketErrorKind::shutDown : SocketErrorKind::peerClosed;
-        }
-        return out;
+    const int got = ::recv(lf_socket(fd), reinterpret_cast<char*>(buffer.data()),
+                           static_cast<int>(lf_piece(buffer.size())), 0);
+    if (got == SOCKET_ERROR) {
+        return lf_socketFailure();
     }
+    SocketStep step;
+    step.bytes = static_cast<std::size_t>(got);
+    return step;
 }
+
+int connectTimedOutError() {
+    return WSAETIMEDOUT;
+}
+
+std::optional<int> waitConnectStep(std::intptr_t fd, std::chrono::milliseconds left) {
+    const SOCKET socket = lf_socket(fd);
+    // A refused connect shows as an exception, not as writable.
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &writable);
+    FD_SET(socket, &failed);
+    timeval timeout{};
+    timeout.tv_sec = static_cast<long>(left.count() / 1000);
+    timeout.tv_usec = static_cast<long>((left.count() % 1000) * 1000);
+    const int ready = ::select(0, nullptr, &writable, &failed, &timeout);
+    if (ready == SOCKET_ERROR) {
+        return ::WSAGetLastError();
+    }
+    if (ready == 0) {
+        return std::nullopt;
+    }
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+        0) {
+        return ::WSAGetLastError();
+    }
+    if (error == 0 && FD_ISSET(socket, &failed)) {
+        return WSAECONNREFUSED;
+    }
+    return error;
+}
+
+} // namespace detail
+
+using detail::connectFailure;
 
 void Socket::shutdownBoth() noexcept {
     if (fd_ != -1 && pipe_) {
@@ -299,15 +259,15 @@ void Socket::close() noexcept {
 ConnectResult connectTcp(const std::string& host, const std::string& port, AddressFamily family,
                          std::chrono::milliseconds bound) {
     if (const int started = lf_startWinsock(); started != 0) {
-        return lf_failed(SocketErrorKind::other, started);
+        return connectFailure(SocketErrorKind::other, started);
     }
     std::wstring wideHost;
     std::wstring widePort;
     try {
-        wideHost = detail::toWide(win32::Utf8ToUtf16(host));
-        widePort = detail::toWide(win32::Utf8ToUtf16(port));
+        wideHost = detail::wideFromUtf8(host);
+        widePort = detail::wideFromUtf8(port);
     } catch (const win32::Utf8ConversionException& error) {
-        return lf_failed(SocketErrorKind::other, static_cast<int>(error.errorCode()));
+        return connectFailure(SocketErrorKind::other, static_cast<int>(error.errorCode()));
     }
     ADDRINFOW hints{};
     hints.ai_family = family == AddressFamily::ipv6 ? AF_INET6 : AF_INET;
@@ -317,7 +277,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     const int resolved = ::GetAddrInfoW(host.empty() ? nullptr : wideHost.c_str(),
                                         widePort.c_str(), &hints, &found);
     if (resolved != 0 || found == nullptr) {
-        return lf_failed(SocketErrorKind::notFound, resolved);
+        return connectFailure(SocketErrorKind::notFound, resolved);
     }
     const SOCKET socket =
         ::WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
@@ -325,7 +285,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     if (socket == INVALID_SOCKET) {
         const int error = ::WSAGetLastError();
         ::FreeAddrInfoW(found);
-        return lf_failed(lf_kindOfError(error), error);
+        return connectFailure(error, false);
     }
     ConnectResult out;
     out.socket = Socket(static_cast<std::intptr_t>(socket));
@@ -333,7 +293,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
     if (error == 0 && ::connect(socket, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0) {
         error = ::WSAGetLastError();
         if (error == WSAEWOULDBLOCK) {
-            error = lf_waitConnected(socket, bound);
+            error = detail::waitConnected(static_cast<std::intptr_t>(socket), bound);
         }
     }
     ::FreeAddrInfoW(found);
@@ -341,7 +301,7 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
         error = ::WSAGetLastError();
     }
     if (error != 0) {
-        return lf_failed(lf_kindOfError(error), error);
+        return connectFailure(error, false);
     }
     return out;
 }
@@ -349,11 +309,11 @@ ConnectResult connectTcp(const std::string& host, const std::string& port, Addre
 ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
     std::wstring path;
     try {
-        path = detail::toWide(win32::Utf8ToUtf16(std::string("\\\\") +
-                                                 std::string(server.empty() ? "." : server) +
-                                                 "\\pipe\\" + std::string(pipeName)));
+        path = detail::wideFromUtf8(std::string("\\\\") +
+                                    std::string(server.empty() ? "." : server) + "\\pipe\\" +
+                                    std::string(pipeName));
     } catch (const win32::Utf8ConversionException& error) {
-        return lf_failed(SocketErrorKind::other, static_cast<int>(error.errorCode()));
+        return connectFailure(SocketErrorKind::other, static_cast<int>(error.errorCode()));
     }
     constexpr DWORD kBusyWaitMs = 5000;
     const ULONGLONG deadline = ::GetTickCount64() + kBusyWaitMs;
@@ -369,12 +329,12 @@ ConnectResult connectPipe(std::string_view server, std::string_view pipeName) {
         const DWORD error = ::GetLastError();
         const ULONGLONG now = ::GetTickCount64();
         if (error != ERROR_PIPE_BUSY || now >= deadline) {
-            return lf_failed(lf_kindOfPipeError(error), static_cast<int>(error));
+            return connectFailure(static_cast<int>(error), true);
         }
         // Another client took the free instance; the server makes the next one.
         if (!::WaitNamedPipeW(path.c_str(), static_cast<DWORD>(deadline - now)) &&
             ::GetLastError() == ERROR_SEM_TIMEOUT) {
-            return lf_failed(SocketErrorKind::busy, ERROR_PIPE_BUSY);
+            return connectFailure(SocketErrorKind::busy, ERROR_PIPE_BUSY);
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "platform/system_folders.h"
 
-#include "platform/utf_conversion.h"
 #include "platform/warning_sink.h"
 #include "platform/win32/windows_api.h"
 

@@ -1,6 +1,5 @@
 #include "platform/thread_name.h"
 
-#include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 
 #include <pthread.h>
@@ -32,8 +31,7 @@ void setThreadName(std::string_view name) {
         return;
     }
     try {
-        const std::wstring wide =
-            detail::toWide(win32::Utf8ToUtf16(name.substr(0, kThreadNameMax)));
+        const std::wstring wide = detail::wideFromUtf8(name.substr(0, kThreadNameMax));
         (void)set(::GetCurrentThread(), wide.c_str());
     } catch (const std::exception&) {
         // A name cut inside a character, or not text: the old name stays.
@@ -50,7 +48,7 @@ std::string lf_name(HANDLE thread) {
     }
     std::string name;
     try {
-        name = win32::Utf16ToUtf8(detail::fromWide(text));
+        name = detail::utf8FromWide(text);
     } catch (const std::exception&) {
         name.clear();
     }

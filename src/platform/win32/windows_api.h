@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include "platform/utf_conversion.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,14 @@ inline std::wstring toWide(std::u16string_view text) {
 }
 inline std::u16string fromWide(std::wstring_view text) {
     return std::u16string(text.begin(), text.end());
+}
+
+// The system's UTF-8 text for the W functions and back; both throw as the win32 converters do.
+inline std::wstring wideFromUtf8(std::string_view text) {
+    return toWide(win32::Utf8ToUtf16(text));
+}
+inline std::string utf8FromWide(std::wstring_view text) {
+    return win32::Utf16ToUtf8(fromWide(text));
 }
 
 } // namespace platform::detail

@@ -2,6 +2,7 @@
 // same folders are the independent answer.
 #include "platform/environment.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "support/file_bytes.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -32,7 +33,7 @@ TEST(KnownFoldersOnWindows, WithoutAnOverrideTheSystemsFolders) {
         ScopedEnv unset(c.override, std::nullopt);
         const auto reported = platform::environmentValue(c.variable);
         ASSERT_TRUE(reported.has_value()) << c.variable;
-        std::filesystem::path expected(*reported);
+        std::filesystem::path expected = platform::pathFromUtf8(*reported);
         if (*c.below != '\0') {
             expected /= c.below;
         }

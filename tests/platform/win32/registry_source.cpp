@@ -1,6 +1,5 @@
 #include "registry_source.h"
 
-#include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +8,19 @@ namespace ksb::test {
 
 namespace {
 
-std::wstring lf_wide(std::string_view utf8) {
-    const std::u16string text = win32::Utf8ToUtf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
+using platform::detail::wideFromUtf8;
 
 std::wstring lf_root() {
     return std::wstring(RegistrySource::kRoot.begin(), RegistrySource::kRoot.end());
 }
 
 void lf_set(std::string_view key, std::string_view name, DWORD type, const void* data, DWORD size) {
-    const std::wstring path = lf_root() + L"\\" + lf_wide(key);
+    const std::wstring path = lf_root() + L"\\" + wideFromUtf8(key);
     HKEY handle = nullptr;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                                 &handle, nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(::RegSetValueExW(handle, lf_wide(name).c_str(), 0, type,
+    EXPECT_EQ(::RegSetValueExW(handle, wideFromUtf8(name).c_str(), 0, type,
                                static_cast<const BYTE*>(data), size),
               ERROR_SUCCESS);
     ::RegCloseKey(handle);
@@ -45,7 +41,7 @@ RegistrySource::~RegistrySource() {
 
 void RegistrySource::setString(std::string_view key, std::string_view name,
                                std::string_view value) {
-    const std::wstring text = lf_wide(value);
+    const std::wstring text = wideFromUtf8(value);
     lf_set(key, name, REG_SZ, text.c_str(),
            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }

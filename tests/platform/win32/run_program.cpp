@@ -6,13 +6,11 @@ namespace ksb::test {
 
 namespace {
 
+using platform::detail::wideFromUtf8;
+
 // Quoted as the C runtime splits a command line; the test's arguments hold no quotes.
 std::wstring lf_quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
-}
-
-std::wstring lf_wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
 }
 
 } // namespace
@@ -26,10 +24,10 @@ int runSiblingProgram(const std::string& name, const std::vector<std::string>& a
     }
     self.resize(length);
     const std::wstring program =
-        self.substr(0, self.find_last_of(L'\\') + 1) + lf_wide(name) + L".exe";
+        self.substr(0, self.find_last_of(L'\\') + 1) + wideFromUtf8(name) + L".exe";
     std::wstring commandLine = lf_quoted(program);
     for (const std::string& arg : args) {
-        commandLine += L" " + lf_quoted(lf_wide(arg));
+        commandLine += L" " + lf_quoted(wideFromUtf8(arg));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -1,9 +1,9 @@
 // TCP on Winsock 2 against a listener of the test's own, and named pipes.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include "platform/socket.h"
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
