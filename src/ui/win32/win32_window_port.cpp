@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "core/report_exception.h"
-#include "platform/utf_conversion.h"
 #include "platform/win32/windows_api.h"
 #include "ui/win32/gdi_canvas.h"
 #include "ui/win32/monitor_placement.h"
@@ -47,10 +46,6 @@ template <typename Step> void lf_dispatch(Step&& step) noexcept {
     } catch (...) {
         gf_reportException("lf_wndProc");
     }
-}
-
-std::wstring lf_wide(std::string_view utf8) {
-    return platform::detail::toWide(win32::Utf8ToUtf16(utf8));
 }
 
 struct Control {
@@ -264,7 +259,7 @@ bool Win32WindowPort::create(std::string_view title, int x, int y, int w, int h,
     }
     std::wstring wideTitle;
     try {
-        wideTitle = lf_wide(title);
+        wideTitle = platform::detail::wideFromUtf8(title);
     } catch (const std::exception& e) {
         impl_->createFailure = e.what();
         return false;
@@ -309,7 +304,7 @@ void Win32WindowPort::addControl(const ControlSpec& spec) {
     }
     std::wstring label;
     try {
-        label = lf_wide(spec.label);
+        label = platform::detail::wideFromUtf8(spec.label);
     } catch (const std::exception& e) {
         gf_log(e.what());
     }
@@ -405,7 +400,7 @@ std::string Win32WindowPort::text(std::uint16_t id) const {
     const int got = GetWindowTextW(c->window, wide.data(), length + 1);
     wide.resize(static_cast<std::size_t>(got > 0 ? got : 0));
     try {
-        return win32::Utf16ToUtf8(platform::detail::fromWide(wide));
+        return platform::detail::utf8FromWide(wide);
     } catch (const std::exception& e) {
         gf_log(e.what());
         return {};
@@ -442,7 +437,7 @@ void Win32WindowPort::applyText(std::uint16_t id, const std::string& utf8) {
         return;
     }
     try {
-        SetWindowTextW(c->window, lf_wide(utf8).c_str());
+        SetWindowTextW(c->window, platform::detail::wideFromUtf8(utf8).c_str());
     } catch (const std::exception& e) {
         // The control keeps the text it has.
         gf_log(e.what());
