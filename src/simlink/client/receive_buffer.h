@@ -3,6 +3,7 @@
 // the tests and the fuzz target drive the same code.
 #include "simlink/client/simconnect.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -29,41 +30,45 @@ public:
     explicit ReceiveBuffer(std::uint32_t maxReceiveSize = kDefaultMaxReceiveSize);
 
     // Where the next read goes; never empty after a takeOut that found no fault.
-    std::span<std::uint8_t> freeSpace();
+    std::span<std::uint8_t> freeSpace() { return std::span<std::uint8_t>(buffer_).subspan(write_); }
     // count bytes were written at the start of freeSpace().
-    void commit(std::size_t count);
+    void commit(std::size_t count) {
+        assert(count <= buffer_.size() - write_);
+        write_ += count;
+    }
     // Hands every whole message to the sink, a callable taking std::span<const std::uint8_t>, in
     // arrival order (the span lives for the call only), then makes room for the next read. A
     // fault gives its close cause; a sink that throws std::bad_alloc counts as out of memory.
     // A template, so that the per-message path inlines into the reader.
     template <class Sink> std::optional<CloseCause> takeOut(Sink&& sink) {
-        // Positions and the skip flag in locals: a sink that may alias them would reload them
-        // for every message.
+        // Positions, the limit and the skip flag in locals: a sink that may alias them would
+        // reload them for every message. The next message is found through a pointer, not an
+        // index: one add less on the chain from one size field to the next.
         const std::uint8_t* const data = buffer_.data();
-        const std::size_t write = write_;
-        std::size_t read = read_;
+        const std::uint8_t* const end = data + write_;
+        const std::uint32_t maxReceiveSize = maxReceiveSize_;
+        const std::uint8_t* head = data + read_;
         bool skipping = skippingZeros_;
         std::optional<CloseCause> fault;
         while (true) {
             if (skipping) {
-                while (read < write && data[read] == 0) {
-                    ++read;
+                while (head < end && *head == 0) {
+                    ++head;
                 }
-                if (read == write) {
+                if (head == end) {
                     break;
                 }
                 skipping = false;
             }
-            const std::size_t unread = write - read;
+            const auto unread = static_cast<std::size_t>(end - head);
             if (unread < 4) {
                 break;
             }
-            const std::uint8_t* head = data + read;
             const std::uint32_t size = static_cast<std::uint32_t>(head[0]) |
                                        static_cast<std::uint32_t>(head[1]) << 8 |
                                        static_cast<std::uint32_t>(head[2]) << 16 |
                                        static_cast<std::uint32_t>(head[3]) << 24;
-            if (size > maxReceiveSize_) {
+            if (size > maxReceiveSize) {
                 fault = CloseCause{ScCloseReason::messageTooLarge, kScAbort};
                 break;
             }
@@ -84,12 +89,22 @@ public:
                 fault = CloseCause{ScCloseReason::outOfMemory, kScOutOfMemory};
                 break;
             }
-            read += size;
+            head += size;
         }
+        const auto read = static_cast<std::size_t>(head - data);
+        const std::size_t write = write_;
         read_ = read;
         skippingZeros_ = skipping;
         if (fault) {
             return fault;
+        }
+        if (read == write) {
+            read_ = 0;
+            write_ = 0;
+            return std::nullopt;
+        }
+        if (write < buffer_.size()) {
+            return std::nullopt;
         }
         return makeRoom();
     }
@@ -101,8 +116,7 @@ public:
     std::uint32_t maxReceiveSize() const { return maxReceiveSize_; }
 
 private:
-    // Rewinds an emptied buffer and, when the data reached its end, moves the unread bytes to
-    // the start or grows it.
+    // The data reached the buffer's end: moves the unread bytes to the start or grows it.
     std::optional<CloseCause> makeRoom();
 
     std::vector<std::uint8_t> buffer_;
