@@ -56,6 +56,7 @@ void TrafficState::reset() {
     statics.clear();
     liveByKey.clear();
     liveByObject.clear();
+    liveByCallsignType.clear();
     staticByKey.clear();
     staticByObject.clear();
     removals.clear();

@@ -51,8 +51,8 @@ struct ParkedLiveEntry {
 
 // A static parked aircraft that the re-calculation of the static parking keeps on its stand.
 struct StaticStayer {
-    std::string callsign;     // the callsign the feed gave it
-    std::string tail;         // its tail number without the '*'
+    std::string callsign; // the callsign the feed gave it
+    std::string tail;     // its tail number without the '*'
     std::string registration;
     std::string airline;
     std::string type;
@@ -97,7 +97,7 @@ public:
 
     // trafficMutex
     std::vector<LiveAircraft> live;
-    std::vector<AiAircraft> statics;           // the static parked aircraft
+    std::vector<AiAircraft> statics; // the static parked aircraft
     // Positions in live and statics by flight key and by object id (0 never indexed); kept up
     // by traffic/handover/aircraft_index.h.
     using AircraftIndex = std::unordered_map<std::uint32_t, std::size_t, FlightKeyHash>;
@@ -105,6 +105,9 @@ public:
     AircraftIndex liveByObject;
     AircraftIndex staticByKey;
     AircraftIndex staticByObject;
+    // How many live aircraft carry each callsign and type, by gf_callsignTypeKey; kept up by the
+    // same header.
+    std::unordered_map<std::string, std::uint32_t> liveByCallsignType;
     std::deque<std::uint32_t> removals;        // object ids, oldest first
     std::deque<std::uint32_t> identityChecks;  // flight keys, oldest first
     std::set<std::string> noLiveryKeys;        // Flight::noLiveryKey of flights without a livery
@@ -131,7 +134,7 @@ public:
     std::vector<LearnedCandidate> acceptedCandidates;
     std::vector<LearnedCandidate> offsetCandidates;
     std::uint32_t staticKeyCounter = 0; // the last static flight key given; 1..9999
-    StandNameMemo standNameMemo;          // emptied whenever the stand table changes
+    StandNameMemo standNameMemo;        // emptied whenever the stand table changes
     // Only the tick thread touches them, so the light toggles go out without the inbound mutex.
     std::vector<SimInboundRecord> startupSequences;
     std::vector<SimInboundRecord> inboundTaken;  // the inbound queue swapped out for handling

@@ -4,9 +4,10 @@
 #include "core/geodesy.h"
 #include "core/parameters.h"
 #include "traffic/admission/max_aircraft.h"
+#include "traffic/admission/user_proximity.h"
+#include "traffic/handover/aircraft_index.h"
 #include "traffic/records/sample_intake.h"
 #include "traffic/traffic_state.h"
-#include "traffic/admission/user_proximity.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -117,13 +118,13 @@ void lf_completeFromRegistration(LiveAircraft& aircraft) {
         return;
     }
     aircraft.airline = record->airline;
-    aircraft.type = record->type;
+    gf_setLiveType(aircraft, record->type);
     if (!record->operatorCode.empty()) {
         aircraft.airline = record->operatorCode;
     }
     aircraft.cargo = record->cargo;
     if (aircraft.callsign.empty() || aircraft.callsign == kAdmitNoCallsign) {
-        aircraft.callsign = aircraft.registration;
+        gf_setLiveCallsign(aircraft, aircraft.registration);
     }
 }
 

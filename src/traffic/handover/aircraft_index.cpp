@@ -61,6 +61,38 @@ void lf_indexObjectChange(const std::vector<Record>& records, const Record& airc
     }
 }
 
+// One more or one fewer live aircraft with the record's callsign and type.
+void lf_countCallsignType(const LiveAircraft& aircraft, bool add) {
+    auto& counts = trafficState.liveByCallsignType;
+    const std::string key = gf_callsignTypeKey(aircraft.callsign, aircraft.type);
+    if (add) {
+        ++counts[key];
+        return;
+    }
+    const auto found = counts.find(key);
+    if (found != counts.end() && --found->second == 0) {
+        counts.erase(found);
+    }
+}
+
+bool lf_inLive(const LiveAircraft& aircraft) {
+    const std::vector<LiveAircraft>& live = trafficState.live;
+    const std::less<const LiveAircraft*> before;
+    return !live.empty() && !before(&aircraft, live.data()) && !before(&live.back(), &aircraft);
+}
+
+std::string lf_callsignTypeMismatch() {
+    std::unordered_map<std::string, std::uint32_t> counts;
+    for (const LiveAircraft& aircraft : trafficState.live) {
+        ++counts[gf_callsignTypeKey(aircraft.callsign, aircraft.type)];
+    }
+    if (counts != trafficState.liveByCallsignType) {
+        return fmt::format("live: {} callsign and type pairs counted for {} held",
+                           trafficState.liveByCallsignType.size(), counts.size());
+    }
+    return {};
+}
+
 template <class Record>
 std::string lf_indexMismatch(const char* name, const std::vector<Record>& records,
                              const AircraftIndex& byKey, const AircraftIndex& byObject) {
@@ -103,6 +135,7 @@ LiveAircraft& gf_appendLive(LiveAircraft&& aircraft) {
     if (added.objectId != 0) {
         trafficState.liveByObject[added.objectId] = position;
     }
+    lf_countCallsignType(added, true);
     return added;
 }
 
@@ -123,6 +156,37 @@ void gf_setObjectId(LiveAircraft& aircraft, std::uint32_t objectId) {
     aircraft.objectId = objectId;
 }
 
+void gf_setLiveCallsign(LiveAircraft& aircraft, const std::string& callsign) {
+    const bool counted = lf_inLive(aircraft);
+    if (counted) {
+        lf_countCallsignType(aircraft, false);
+    }
+    aircraft.callsign = callsign;
+    if (counted) {
+        lf_countCallsignType(aircraft, true);
+    }
+}
+
+void gf_setLiveType(LiveAircraft& aircraft, const std::string& type) {
+    const bool counted = lf_inLive(aircraft);
+    if (counted) {
+        lf_countCallsignType(aircraft, false);
+    }
+    aircraft.type = type;
+    if (counted) {
+        lf_countCallsignType(aircraft, true);
+    }
+}
+
+std::string gf_callsignTypeKey(const std::string& callsign, const std::string& type) {
+    // A zero byte never occurs in either text.
+    std::string key;
+    key.reserve(callsign.size() + 1 + type.size());
+    key.append(callsign).push_back('\0');
+    key.append(type);
+    return key;
+}
+
 void gf_setObjectId(AiAircraft& aircraft, std::uint32_t objectId) {
     lf_indexObjectChange(trafficState.statics, aircraft, objectId, trafficState.staticByObject);
     aircraft.objectId = objectId;
@@ -130,8 +194,8 @@ void gf_setObjectId(AiAircraft& aircraft, std::uint32_t objectId) {
 
 void gf_indexMoveLastInto(std::vector<LiveAircraft>& records, std::size_t position) {
     if (&records == &trafficState.live) {
-        lf_indexMoveLastInto(records, position, trafficState.liveByKey,
-                             trafficState.liveByObject);
+        lf_countCallsignType(records[position], false);
+        lf_indexMoveLastInto(records, position, trafficState.liveByKey, trafficState.liveByObject);
     }
 }
 
@@ -144,6 +208,10 @@ void gf_indexMoveLastInto(std::vector<AiAircraft>& records, std::size_t position
 
 void gf_rebuildLiveIndex() {
     lf_indexRebuild(trafficState.live, trafficState.liveByKey, trafficState.liveByObject);
+    trafficState.liveByCallsignType.clear();
+    for (const LiveAircraft& aircraft : trafficState.live) {
+        lf_countCallsignType(aircraft, true);
+    }
 }
 
 void gf_rebuildStaticIndex() {
@@ -155,6 +223,10 @@ std::string gf_aircraftIndexMismatch() {
                                         trafficState.liveByObject);
     if (!live.empty()) {
         return live;
+    }
+    std::string callsigns = lf_callsignTypeMismatch();
+    if (!callsigns.empty()) {
+        return callsigns;
     }
     return lf_indexMismatch("static", trafficState.statics, trafficState.staticByKey,
                             trafficState.staticByObject);

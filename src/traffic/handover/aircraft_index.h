@@ -1,9 +1,10 @@
 #pragma once
 // The indices beside trafficState.live and trafficState.statics: flight key -> position and
-// object id -> position (0 never indexed). Flight keys are unique within each vector and object
-// ids unique, so a lookup finds the record the vector's walk would find. The engine keeps them
-// up where records come and go: the appends here, gf_setObjectId, the one erase function
-// (gf_eraseAircraft), the order-keeping erase pass and the reset. The caller holds
+// object id -> position (0 never indexed), and for the live aircraft the count of each callsign
+// and type. Flight keys are unique within each vector and object ids unique, so a lookup finds
+// the record the vector's walk would find. The engine keeps them up where records come and go:
+// the appends here, gf_setObjectId, gf_setLiveCallsign and gf_setLiveType, the one erase
+// function (gf_eraseAircraft), the order-keeping erase pass and the reset. The caller holds
 // trafficState.trafficMutex.
 #include "core/flight_records.h"
 #include "traffic/live_aircraft.h"
@@ -20,6 +21,13 @@ AiAircraft& gf_appendStatic(AiAircraft&& aircraft);
 // The record's object id, re-indexed when the record lies in its vector.
 void gf_setObjectId(LiveAircraft& aircraft, std::uint32_t objectId);
 void gf_setObjectId(AiAircraft& aircraft, std::uint32_t objectId);
+
+// The record's callsign or type, re-counted when the record lies in trafficState.live.
+void gf_setLiveCallsign(LiveAircraft& aircraft, const std::string& callsign);
+void gf_setLiveType(LiveAircraft& aircraft, const std::string& type);
+
+// The key of trafficState.liveByCallsignType.
+std::string gf_callsignTypeKey(const std::string& callsign, const std::string& type);
 
 // Before the vector's last record moves into position: the record there leaves the indices,
 // the last one takes its place.

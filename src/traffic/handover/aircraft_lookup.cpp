@@ -1,5 +1,6 @@
 #include "traffic/handover/aircraft_lookup.h"
 
+#include "traffic/handover/aircraft_index.h"
 #include "traffic/traffic_state.h"
 
 #include <algorithm>
@@ -18,18 +19,27 @@ Record* lf_indexedRecord(std::vector<Record>& records, const AircraftIndex& inde
         records[found->second].*field == value) {
         return &records[found->second];
     }
-    const auto walked = std::find_if(records.begin(), records.end(), [value, field](
-                                                                          const Record& r) {
-        return r.*field == value;
-    });
+    const auto walked = std::find_if(records.begin(), records.end(),
+                                     [value, field](const Record& r) { return r.*field == value; });
     return walked == records.end() ? nullptr : &*walked;
+}
+
+// By flight key: the engine keeps that index up wherever records come and go, one entry per
+// record, so a miss is final and the feed's records of flights not live cost no walk. A vector
+// of another size than its index was filled outside the engine's functions and is walked.
+template <class Record>
+Record* lf_recordByKey(std::vector<Record>& records, const AircraftIndex& byKey,
+                       std::uint32_t flightKey) {
+    if (byKey.size() == records.size() && !byKey.contains(flightKey)) {
+        return nullptr;
+    }
+    return lf_indexedRecord(records, byKey, flightKey, &Record::flightKey);
 }
 
 } // namespace
 
 LiveAircraft* gf_liveByKey(std::uint32_t flightKey) {
-    return lf_indexedRecord(trafficState.live, trafficState.liveByKey, flightKey,
-                            &LiveAircraft::flightKey);
+    return lf_recordByKey(trafficState.live, trafficState.liveByKey, flightKey);
 }
 LiveAircraft* gf_liveByObject(std::uint32_t objectId) {
     if (objectId == 0) {
@@ -39,8 +49,7 @@ LiveAircraft* gf_liveByObject(std::uint32_t objectId) {
                             &LiveAircraft::objectId);
 }
 AiAircraft* gf_staticByKey(std::uint32_t flightKey) {
-    return lf_indexedRecord(trafficState.statics, trafficState.staticByKey, flightKey,
-                            &AiAircraft::flightKey);
+    return lf_recordByKey(trafficState.statics, trafficState.staticByKey, flightKey);
 }
 AiAircraft* gf_staticByObject(std::uint32_t objectId) {
     if (objectId == 0) {
@@ -48,4 +57,15 @@ AiAircraft* gf_staticByObject(std::uint32_t objectId) {
     }
     return lf_indexedRecord(trafficState.statics, trafficState.staticByObject, objectId,
                             &AiAircraft::objectId);
+}
+
+bool gf_liveCallsignTypeExists(const std::string& callsign, const std::string& type) {
+    const std::vector<LiveAircraft>& live = trafficState.live;
+    if (trafficState.liveByKey.size() == live.size()) {
+        return trafficState.liveByCallsignType.contains(gf_callsignTypeKey(callsign, type));
+    }
+    // Filled outside the engine's functions, as for the lookup by key.
+    return std::any_of(live.begin(), live.end(), [&](const LiveAircraft& aircraft) {
+        return aircraft.callsign == callsign && aircraft.type == type;
+    });
 }

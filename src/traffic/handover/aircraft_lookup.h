@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The first record of the vector with that flight key; nullptr when none.
@@ -21,3 +22,6 @@ LiveAircraft* gf_liveByKey(std::uint32_t flightKey);
 LiveAircraft* gf_liveByObject(std::uint32_t objectId);
 AiAircraft* gf_staticByKey(std::uint32_t flightKey);
 AiAircraft* gf_staticByObject(std::uint32_t objectId);
+
+// True when a live aircraft carries the callsign and the type.
+bool gf_liveCallsignTypeExists(const std::string& callsign, const std::string& type);

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -91,16 +90,12 @@ void gf_takePendingFeedRecords() {
 }
 
 void gf_ingestFeedRecord(LiveFlight& record) {
-    std::vector<LiveAircraft>& live = trafficState.live;
     if (LiveAircraft* aircraft = gf_liveByKey(record.flightId)) {
         lf_appendToAircraft(record, *aircraft);
         return;
     }
     // A new hexid for a flight already shown under its callsign and type is the same aircraft.
-    if (!record.callsign.empty() &&
-        std::any_of(live.begin(), live.end(), [&record](const LiveAircraft& aircraft) {
-            return aircraft.callsign == record.callsign && aircraft.type == record.type;
-        })) {
+    if (!record.callsign.empty() && gf_liveCallsignTypeExists(record.callsign, record.type)) {
         return;
     }
     lf_newFlight(record);

@@ -3,6 +3,7 @@
 #include "airports/park_airport_state.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "traffic/handover/aircraft_index.h"
 #include "traffic/traffic_state.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool lf_updateFromFeed(LiveAircraft& aircraft, const LiveFlight& record) {
             aircraft.registration = record.registration;
         }
         if (aircraft.callsign.empty()) {
-            aircraft.callsign = record.callsign;
+            gf_setLiveCallsign(aircraft, record.callsign);
         }
         return true;
     }
@@ -81,7 +82,7 @@ bool lf_updateFromFeed(LiveAircraft& aircraft, const LiveFlight& record) {
     }
     const bool routeChanged = lf_updateRoute(aircraft, record);
     if (newCallsign) {
-        aircraft.callsign = record.callsign;
+        gf_setLiveCallsign(aircraft, record.callsign);
         aircraft.firstReceivedCallsign = record.callsign;
         aircraft.coupledCallsign.clear();
         if (!gf_isGhostCallsign(aircraft.callsign)) {

@@ -3,12 +3,14 @@
 
 #include "core/time_text.h"
 #include "traffic/admission/make_place.h"
+#include "traffic/handover/aircraft_index.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ksb::test {
@@ -126,6 +128,8 @@ TEST_F(MakePlaceTest, StaticAircraftOnAndBesideTheStandGiveWay) {
             harness.link().clearCalls();
             trafficState.live.clear();
             trafficState.statics.clear();
+            gf_rebuildLiveIndex();
+            gf_rebuildStaticIndex();
             trafficState.staticCreations.clear();
             trafficState.removals.clear();
             stands().clear();
@@ -151,7 +155,7 @@ TEST_F(MakePlaceTest, StaticAircraftOnAndBesideTheStandGiveWay) {
                     request.flightKey = key;
                     trafficState.staticCreations.push_back(request);
                 }
-                trafficState.statics.push_back(aircraft);
+                gf_appendStatic(std::move(aircraft));
                 ++key;
             }
             LiveAircraft& aircraft = addFlight(flightAt(0.0).standing(3, true));

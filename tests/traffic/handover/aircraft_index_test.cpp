@@ -1,6 +1,7 @@
 // The indices beside the live and static vectors after each way a record comes, changes or goes:
 // each row starts from the same engine, does one thing, and then every index must agree with its
-// vector and every present and removed flight key and object id must look up as the walk would.
+// vector and every present and removed flight key and object id must look up as the walk would,
+// and every callsign and type of a live aircraft (and no other) count as shown.
 #include "core/flight_records.h"
 #include "core/link_records.h"
 #include "traffic/handover/aircraft_index.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,8 +38,13 @@ constexpr IndexTestLive kIndexLive[] = {
     {0x4ca001, 101, "IDX1"}, {0x4ca002, 102, "IDX2"}, {0x4ca003, 0, "IDX3"},
     {0x4ca004, 0, "IDX4"},   {0x4ca005, 105, "IDX5"}, {0x4ca006, 0, "IDX6"},
 };
-constexpr IndexTestLive kIndexStatic[] = {
-    {1, 201, "STA1*"}, {2, 0, "STA2*"}, {3, 203, "STA3*"}};
+constexpr IndexTestLive kIndexStatic[] = {{1, 201, "STA1*"}, {2, 0, "STA2*"}, {3, 203, "STA3*"}};
+
+// A live aircraft's callsign and type after a row.
+struct IndexNames {
+    const char* callsign;
+    const char* type;
+};
 
 struct IndexRow {
     const char* name;
@@ -45,6 +52,7 @@ struct IndexRow {
     std::set<std::uint32_t> goneKeys;
     std::set<std::uint32_t> goneObjects;
     std::set<std::uint32_t> newObjects;
+    std::map<std::uint32_t, IndexNames> renamed = {}; // by key; the others keep theirs, type ""
 };
 
 // The engine of every row.
@@ -93,34 +101,80 @@ TEST(AircraftIndex, EveryWayARecordGoesKeepsTheIndicesWithTheirVectors) {
     const IndexRow rows[] = {
         {"append", [] {}, {}, {}, {}},
         {"kind 0 binds a live object",
-         [] { lf_indexPost(SimInboundKind::liveAdded, 104, 0x4ca004); }, {}, {}, {104}},
+         [] { lf_indexPost(SimInboundKind::liveAdded, 104, 0x4ca004); },
+         {},
+         {},
+         {104}},
         {"kind 2 of the first live moves the last in",
-         [] { lf_indexPost(SimInboundKind::objectRemoved, 101, 0); }, {0x4ca001}, {101}, {}},
+         [] { lf_indexPost(SimInboundKind::objectRemoved, 101, 0); },
+         {0x4ca001},
+         {101},
+         {}},
         {"kind 2 of the last live",
          [] {
              // The new flight at the end bound first, then removed.
              gf_setObjectId(trafficState.live.back(), 106);
              lf_indexPost(SimInboundKind::objectRemoved, 106, 0);
          },
-         {0x4ca006}, {106}, {}},
+         {0x4ca006},
+         {106},
+         {}},
         {"kind 2 of a static",
-         [] { lf_indexPost(SimInboundKind::objectRemoved, 201, 0); }, {1}, {201}, {}},
+         [] { lf_indexPost(SimInboundKind::objectRemoved, 201, 0); },
+         {1},
+         {201},
+         {}},
         {"kind 6 of a live",
-         [] { lf_indexPost(SimInboundKind::creationRefused, 0, 0x4ca002); }, {0x4ca002}, {102}, {}},
-        {"kind 6 of a static", [] { lf_indexPost(SimInboundKind::creationRefused, 0, 2); }, {2}, {}, {}},
+         [] { lf_indexPost(SimInboundKind::creationRefused, 0, 0x4ca002); },
+         {0x4ca002},
+         {102},
+         {}},
+        {"kind 6 of a static",
+         [] { lf_indexPost(SimInboundKind::creationRefused, 0, 2); },
+         {2},
+         {},
+         {}},
         {"cancelled creations",
          [] {
              EXPECT_TRUE(lf_cancelQueuedCreations("IDX3"));
              EXPECT_TRUE(lf_cancelStaticCreation("STA2*"));
          },
-         {0x4ca003, 2}, {}, {}},
+         {0x4ca003, 2},
+         {},
+         {}},
         {"the erase pass keeps the order",
          [] {
              lf_indexPost(SimInboundKind::blockedCallsign, 0, 0x4ca006);
              gf_liveByKey(0x4ca002)->erase = true;
              lf_updateLiveAircraft(trafficState.tickCounter.load());
          },
-         {0x4ca002, 0x4ca006}, {102}, {}},
+         {0x4ca002, 0x4ca006},
+         {102},
+         {}},
+        {"a new callsign",
+         [] { gf_setLiveCallsign(*gf_liveByKey(0x4ca005), "IDX7"); },
+         {},
+         {},
+         {},
+         {{0x4ca005, {"IDX7", ""}}}},
+        {"a new type, then the erase of the last",
+         [] {
+             gf_setLiveType(*gf_liveByKey(0x4ca001), "A320");
+             lf_indexPost(SimInboundKind::creationRefused, 0, 0x4ca006);
+         },
+         {0x4ca006},
+         {},
+         {},
+         {{0x4ca001, {"IDX1", "A320"}}}},
+        {"two of one callsign and type, one renamed",
+         [] {
+             gf_setLiveCallsign(*gf_liveByKey(0x4ca002), "IDX1");
+             gf_setLiveCallsign(*gf_liveByKey(0x4ca001), "IDX8");
+         },
+         {},
+         {},
+         {},
+         {{0x4ca001, {"IDX8", ""}}, {0x4ca002, {"IDX1", ""}}}},
     };
     for (const IndexRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -128,6 +182,7 @@ TEST(AircraftIndex, EveryWayARecordGoesKeepsTheIndicesWithTheirVectors) {
         std::lock_guard traffic(trafficState.trafficMutex);
         row.act();
         EXPECT_EQ(gf_aircraftIndexMismatch(), "");
+        std::set<std::string> shown; // callsign and type, as the feed intake asks
         for (const IndexTestLive& l : kIndexLive) {
             LiveAircraft* byKey = gf_liveByKey(l.key);
             if (row.goneKeys.count(l.key) != 0) {
@@ -135,7 +190,20 @@ TEST(AircraftIndex, EveryWayARecordGoesKeepsTheIndicesWithTheirVectors) {
                 continue;
             }
             ASSERT_NE(byKey, nullptr) << l.callsign;
-            EXPECT_EQ(byKey->callsign, l.callsign);
+            const auto renamed = row.renamed.find(l.key);
+            const IndexNames names =
+                renamed == row.renamed.end() ? IndexNames{l.callsign, ""} : renamed->second;
+            EXPECT_EQ(byKey->callsign, names.callsign);
+            EXPECT_EQ(byKey->type, names.type);
+            shown.insert(std::string(names.callsign) + "/" + names.type);
+        }
+        for (const char* callsign :
+             {"IDX1", "IDX2", "IDX3", "IDX4", "IDX5", "IDX6", "IDX7", "IDX8"}) {
+            for (const char* type : {"", "A320"}) {
+                EXPECT_EQ(gf_liveCallsignTypeExists(callsign, type),
+                          shown.count(std::string(callsign) + "/" + type) != 0)
+                    << callsign << "/" << type;
+            }
         }
         for (const IndexTestLive& s : kIndexStatic) {
             AiAircraft* byKey = gf_staticByKey(s.key);

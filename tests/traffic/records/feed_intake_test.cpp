@@ -2,6 +2,9 @@
 
 #include "core/parameters.h"
 #include "core/ranked_mutex.h"
+#include "traffic/handover/aircraft_erase.h"
+#include "traffic/handover/aircraft_index.h"
+#include "traffic/handover/aircraft_lookup.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 
@@ -118,7 +121,10 @@ TEST(PlayTicks, UnusableStampsAreRemovedAndTheMedianTakenOverTheRest) {
     const Case cases[] = {
         {"not a number", {1000.0, kNaN, 1001.0}, 0, {1000.0, 1001.0}, {-100, 0}},
         {"infinite", {kInfinity, 1000.0, -kInfinity}, 0, {1000.0}, {0}},
-        {"far from the median", {1000.0, 1e300, 1001.0, 1002.0}, 0, {1000.0, 1001.0, 1002.0},
+        {"far from the median",
+         {1000.0, 1e300, 1001.0, 1002.0},
+         0,
+         {1000.0, 1001.0, 1002.0},
          {-100, 0, 100}},
         // Dropping the two far stamps moves the median from 1002 to 1001.
         {"the median moves with what is dropped",
@@ -202,9 +208,8 @@ TEST_F(FeedHandOverTest, UnusableStampsAreDroppedWithOneLinePerBatch) {
             lines.push_back(line);
         }
     }
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{
-                  "===> feed batch: 2 records with unusable time stamps dropped"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "===> feed batch: 2 records with unusable time stamps dropped"}));
 
     // A batch with nothing unusable writes no line; one with nothing usable creates nothing.
     std::vector<LiveFlight> good = lf_flights(1, 0x600000);
@@ -239,7 +244,12 @@ TEST_F(FeedHandOverTest, DelayDecidesTheWayAndTheBatchIsAlwaysEmptied) {
     const Case cases[] = {
         {"a poll with the intake closed is taken at once", false, false, 30, 3, 3, {}},
         {"a poll while a batch is pending is taken at once", true, true, 30, 3, 3, waiting},
-        {"zero delay with the intake open waits in batch order", true, false, 0, 3, 0,
+        {"zero delay with the intake open waits in batch order",
+         true,
+         false,
+         0,
+         3,
+         0,
          {0x500000, 0x500001, 0x500002}},
         {"a negative delay counts as zero", true, false, -6, 2, 0, {0x500000, 0x500001}},
         {"zero delay with the intake closed is dropped", false, false, 0, 3, 0, {}},
@@ -272,12 +282,15 @@ TEST_F(FeedHandOverTest, APolledTrackBecomesTheSampleQueueOfOneAircraft) {
     };
     const Case cases[] = {
         // Standing still, a record within 15 s of the last one taken adds nothing.
-        {"standing", [](LiveFlightBuilder& b) { return b.standing(6); }, {1000, 3000, 5000},
+        {"standing", [](LiveFlightBuilder& b) { return b.standing(6); }, {1000, 3000, 5000}, false},
+        {"taxiing",
+         [](LiveFlightBuilder& b) { return b.taxi(6); },
+         {1000, 2000, 3000, 4000, 5000, 6000},
          false},
-        {"taxiing", [](LiveFlightBuilder& b) { return b.taxi(6); },
-         {1000, 2000, 3000, 4000, 5000, 6000}, false},
-        {"climbing out", [](LiveFlightBuilder& b) { return b.climbOut(6); },
-         {1000, 2000, 3000, 4000, 5000, 6000}, true},
+        {"climbing out",
+         [](LiveFlightBuilder& b) { return b.climbOut(6); },
+         {1000, 2000, 3000, 4000, 5000, 6000},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,8 +353,7 @@ TEST_F(PendingIntakeTest, ArmedAtTick210AndTakenLastRecordFirst) {
     // The record is played with the tick counter of the hand-over, not of its intake.
     EXPECT_EQ(harness_.live().front().samples.front().dueTick, 0);
     harness_.tick(2);
-    EXPECT_EQ(lf_keys(harness_.live()),
-              (std::vector<std::uint32_t>{0x500002, 0x500001, 0x500000}));
+    EXPECT_EQ(lf_keys(harness_.live()), (std::vector<std::uint32_t>{0x500002, 0x500001, 0x500000}));
     EXPECT_EQ(pendingLeft(), 0u);
 
     // The next batch is accepted at once and armed 210 ticks after the last arming.
@@ -453,15 +465,15 @@ protected:
 TEST_F(FeedMatchingTest, FiltersAsOneTable) {
     struct Case {
         const char* name;
-        double dt;               // seconds after the first record
-        double speedBefore;      // knots
-        double speedAfter;       // knots
-        bool airborne;           // both records
-        double trackChange;      // degrees
+        double dt;          // seconds after the first record
+        double speedBefore; // knots
+        double speedAfter;  // knots
+        bool airborne;      // both records
+        double trackChange; // degrees
         std::int32_t extraSamples;
         LiveState state;
-        double parkElevation;    // NaN: no park airport loaded
-        double altitude;         // of the second record, feet (airborne records)
+        double parkElevation; // NaN: no park airport loaded
+        double altitude;      // of the second record, feet (airborne records)
         bool appended;
     };
     const LiveState fresh = LiveState::newFlight;
@@ -484,21 +496,19 @@ TEST_F(FeedMatchingTest, FiltersAsOneTable) {
         {"airborne turning", 4.0, 200, 200, true, 1.5, 0, fresh, kNaN, 5000, true},
         {"airborne at 120 kt", 4.0, 120, 120, true, 0.5, 0, fresh, kNaN, 5000, true},
         {"on the ground too close", 3.5, 10, 10, false, 1.5, 0, fresh, kNaN, 0, false},
-        {"on the ground too close, extra samples allowed", 3.5, 10, 10, false, 1.5, 1, fresh,
-         kNaN, 0, true},
+        {"on the ground too close, extra samples allowed", 3.5, 10, 10, false, 1.5, 1, fresh, kNaN,
+         0, true},
         {"on the ground 20 m covered", 4.0, 10, 10, false, 1.5, 0, fresh, kNaN, 0, true},
         {"on the ground turning", 3.5, 10, 10, false, 2.5, 0, fresh, kNaN, 0, true},
         {"standing: within 15 s", 14.0, 0, 0, false, 0, 0, fresh, kNaN, 0, false},
         {"standing: after 15 s", 15.5, 0, 0, false, 0, 0, fresh, kNaN, 0, true},
         {"slow: the wait is capped at 15 s", 15.5, 1, 1, false, 0, 0, fresh, kNaN, 0, true},
         {"on the ground above 30 kt", 3.5, 31, 31, false, 0, 0, fresh, kNaN, 0, true},
-        {"to be re-created", 10.0, 10, 10, false, 10, 1, LiveState::toBeRecreated, kNaN, 0,
-         false},
+        {"to be re-created", 10.0, 10, 10, false, 10, 1, LiveState::toBeRecreated, kNaN, 0, false},
         {"being removed", 10.0, 10, 10, false, 10, 1, LiveState::beingRemoved, kNaN, 0, false},
-        {"new, within 120 ft of the park airport", 10.0, 200, 200, true, 10, 1, fresh, 5000.0,
-         5050, false},
-        {"new, away from the park airport", 10.0, 200, 200, true, 10, 1, fresh, 5000.0, 6000,
-         true},
+        {"new, within 120 ft of the park airport", 10.0, 200, 200, true, 10, 1, fresh, 5000.0, 5050,
+         false},
+        {"new, away from the park airport", 10.0, 200, 200, true, 10, 1, fresh, 5000.0, 6000, true},
         {"in the simulator, within 120 ft of the park airport", 10.0, 200, 200, true, 10, 1,
          LiveState::inSimulator, 5000.0, 5050, true},
     };
@@ -557,6 +567,40 @@ TEST_F(FeedMatchingTest, ANewHexidOfAFlightShownUnderItsCallsignAndTypeCreatesNo
         gf_ingestFeedRecord(shown);
         gf_ingestFeedRecord(record);
         EXPECT_EQ(trafficState.live.size(), c.liveAfter);
+    }
+}
+
+// The callsign a new flight takes from a later record of its own counts for the rule above, and
+// an erased aircraft's no longer does.
+TEST_F(FeedMatchingTest, TheCallsignAndTypeRuleFollowsRenamesAndErasures) {
+    struct Case {
+        const char* name;
+        bool eraseShown;
+        bool created;
+    };
+    const Case cases[] = {
+        {"named by its second record: the new hexid is the same aircraft", false, false},
+        {"named, then erased: the new hexid is a new flight", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gf_resetTrafficForTests();
+        LiveFlightBuilder shown(0x400001);
+        shown.callsign("").stamps(ksb::test::kFirstFeedStamp, 20.0);
+        LiveFlight first = shown.next();
+        LiveFlight named = shown.callsign("BAW123").next();
+        LiveFlight other = LiveFlightBuilder(0x400002).callsign("BAW123").next();
+        std::lock_guard traffic(trafficState.trafficMutex);
+        gf_ingestFeedRecord(first);
+        gf_ingestFeedRecord(named);
+        ASSERT_EQ(trafficState.live.size(), 1u);
+        ASSERT_EQ(trafficState.live.front().callsign, "BAW123");
+        if (c.eraseShown) {
+            gf_eraseAircraft(trafficState.live, trafficState.live.front());
+        }
+        gf_ingestFeedRecord(other);
+        EXPECT_EQ(gf_liveByKey(0x400002) != nullptr, c.created);
+        EXPECT_EQ(gf_aircraftIndexMismatch(), "");
     }
 }
 
