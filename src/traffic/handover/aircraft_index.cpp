@@ -81,6 +81,19 @@ bool lf_inLive(const LiveAircraft& aircraft) {
     return !live.empty() && !before(&aircraft, live.data()) && !before(&live.back(), &aircraft);
 }
 
+// The callsign or the type, re-counted when the record lies in the live vector.
+void lf_setCountedText(LiveAircraft& aircraft, std::string LiveAircraft::*text,
+                       const std::string& value) {
+    const bool counted = lf_inLive(aircraft);
+    if (counted) {
+        lf_countCallsignType(aircraft, false);
+    }
+    aircraft.*text = value;
+    if (counted) {
+        lf_countCallsignType(aircraft, true);
+    }
+}
+
 std::string lf_callsignTypeMismatch() {
     std::unordered_map<std::string, std::uint32_t> counts;
     for (const LiveAircraft& aircraft : trafficState.live) {
@@ -157,25 +170,11 @@ void gf_setObjectId(LiveAircraft& aircraft, std::uint32_t objectId) {
 }
 
 void gf_setLiveCallsign(LiveAircraft& aircraft, const std::string& callsign) {
-    const bool counted = lf_inLive(aircraft);
-    if (counted) {
-        lf_countCallsignType(aircraft, false);
-    }
-    aircraft.callsign = callsign;
-    if (counted) {
-        lf_countCallsignType(aircraft, true);
-    }
+    lf_setCountedText(aircraft, &LiveAircraft::callsign, callsign);
 }
 
 void gf_setLiveType(LiveAircraft& aircraft, const std::string& type) {
-    const bool counted = lf_inLive(aircraft);
-    if (counted) {
-        lf_countCallsignType(aircraft, false);
-    }
-    aircraft.type = type;
-    if (counted) {
-        lf_countCallsignType(aircraft, true);
-    }
+    lf_setCountedText(aircraft, &LiveAircraft::type, type);
 }
 
 std::string gf_callsignTypeKey(const std::string& callsign, const std::string& type) {
