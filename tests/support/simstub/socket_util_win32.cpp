@@ -63,8 +63,8 @@ public:
                     std::chrono::milliseconds timeout) override {
         if (!readPending_) {
             DWORD error = 0;
-            readSize_ = static_cast<DWORD>(std::min(size, sizeof buffer_));
-            if (!post(read_, buffer_, readSize_, false, error)) {
+            const auto chunk = static_cast<DWORD>(std::min(size, sizeof buffer_));
+            if (!post(read_, buffer_, chunk, false, error)) {
                 return {0, readEnd(error)};
             }
             readPending_ = true;
@@ -196,7 +196,6 @@ private:
     Operation read_;
     Operation write_;
     bool readPending_ = false;
-    DWORD readSize_ = 0;
     char buffer_[65536];
 };
 
