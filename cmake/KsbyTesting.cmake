@@ -62,7 +62,7 @@ endfunction()
 # header of its own folder); empty when it can.
 function(ksby_windows_blocker source out)
     set(reasons
-        "support/simstub/|simstub/|the simulator stand-in, on POSIX sockets"
+        "support/simstub/|simstub/|uses the simulator stand-in, whose tests run on Linux"
         "support/rtstub/|feed/rtstub/|the web-service stand-in, on POSIX sockets"
         "support/piped_program|starts a program through POSIX pipes"
         "support/e2e/|the end-to-end harness, on X")

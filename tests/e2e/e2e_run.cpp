@@ -96,6 +96,10 @@ E2eRun::~E2eRun() {
         }
     }
     program.reset();
+    wineSim.reset();
+    if (options.windowsProgram) {
+        gf_endWinePrefix(root / "wineprefix");
+    }
     sim.reset();
     rt.reset();
     driver.reset();
@@ -133,6 +137,16 @@ void E2eRun::prepare(const RunOptions& runOptions) {
 }
 
 void E2eRun::startSim() {
+    if (options.windowsProgram && !options.registryRoute) {
+        // The named pipe lives in the program's prefix: the Windows stand-in serves it there.
+        wineSim = std::make_unique<WineSimStub>(
+            root / "wineprefix", folder, gf_programEnvironment(folder, xvfb->display(), {}),
+            std::vector<std::string>{"--scene", "--time-scale",
+                                     fmt::format("{}", scene::kTestTimeScale), "--verbose"});
+        await([this] { return wineSim->count("simstub ready") > 0; },
+              "the Windows simulator stand-in ready", kStartBound);
+        return;
+    }
     simstub::Scenario scenario = options.trafficScene
                                      ? trafficScene::simScenario(scene::kTestTimeScale)
                                      : scene::simScenario(scene::kTestTimeScale);
@@ -165,6 +179,9 @@ std::unique_ptr<Process> E2eRun::startAnother(const WorkFolder& f, const std::st
     }
     spec.stdoutFile = tag.empty() ? f.stdoutFile : f.root / ("stdout-" + tag + ".txt");
     spec.stderrFile = tag.empty() ? f.stderrFile : f.root / ("stderr-" + tag + ".txt");
+    if (options.windowsProgram) {
+        spec = gf_wineSpawnSpec(std::move(spec), f, root / "wineprefix");
+    }
     return std::make_unique<Process>(spec);
 }
 
@@ -173,6 +190,9 @@ std::string E2eRun::diagnostics(const std::string& awaited) const {
     out += fmt::format("Log.txt ({}), tail:\n{}", folder.log().string(), lf_tail(folder.log(), 40));
     out += fmt::format("trace, tail:\n{}", lf_tail(folder.trace, 30));
     out += fmt::format("stderr:\n{}", lf_tail(folder.stderrFile, 20));
+    if (wineSim) {
+        out += fmt::format("Windows simulator stand-in, tail:\n{}", lf_tail(wineSim->output(), 20));
+    }
     if (sim) {
         out += "simulator stand-in connections:\n";
         for (const simstub::ConnectionInfo& c : sim->connections()) {
@@ -306,6 +326,19 @@ Rgb E2eRun::pixel(int x, int y) {
 }
 
 bool E2eRun::probe(std::size_t expectedCount) {
+    if (wineSim) {
+        // Its output has a line per message with --verbose.
+        const auto answers = [this] { return wineSim->count(" ObjectData "); };
+        wineSim->command("sim off");
+        const std::size_t before = answers();
+        if (!await([&] { return answers() >= before + 10; }, "ten per-second answers after Sim 0",
+                   scaled(std::chrono::seconds(5)))) {
+            return false;
+        }
+        wineSim->command("sim on");
+        return awaitLog(" Flight not running", kFlushBound, expectedCount) &&
+               awaitLog(" Flight resumed", kFlushBound, expectedCount);
+    }
     if (!sim) {
         fail("a simulator stand-in for the probe");
         return false;
@@ -419,6 +452,9 @@ void E2eRun::expectCleanEnd(int status, Duration bound, bool loggedIn, bool chec
     EXPECT_TRUE(fs::is_empty(folder.home, error)) << diagnostics("HOME stays empty");
     std::vector<pid_t> children = childrenOf(::getpid());
     std::erase(children, xvfb->pid());
+    if (wineSim) {
+        std::erase(children, wineSim->pid());
+    }
     EXPECT_TRUE(children.empty()) << diagnostics(
         fmt::format("no child left ({})", children.size()));
 }

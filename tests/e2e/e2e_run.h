@@ -10,6 +10,7 @@
 #include "support/e2e/xvfb.h"
 #include "support/rtstub/rt_stub.h"
 #include "support/simstub/sim_stub.h"
+#include "wine_program.h"
 
 #include <chrono>
 #include <functional>
@@ -65,6 +66,8 @@ struct RunOptions {
     // Changes the traffic scene's live traffic before the web stand-in starts (records a test
     // mixes in).
     std::function<void(rtstub::SceneTraffic&)> changeScene;
+    // The Windows program under Wine (a prefix in <T>/wineprefix) instead of the Linux one.
+    bool windowsProgram = false;
 };
 
 class E2eRun {
@@ -128,6 +131,8 @@ public:
     std::unique_ptr<Xvfb> xvfb;
     std::unique_ptr<WindowDriver> driver;
     std::unique_ptr<simstub::SimStub> sim;
+    // Instead of sim for the Windows program on the pipe route: the Windows stand-in.
+    std::unique_ptr<WineSimStub> wineSim;
     std::unique_ptr<rtstub::RtStub> rt;
     std::unique_ptr<Process> program;
     std::optional<unsigned long> window;

@@ -27,8 +27,22 @@ constexpr auto kCreationBound = scaled(std::chrono::seconds(90));
 constexpr auto kSceneUpBound = scaled(std::chrono::seconds(150));
 
 const std::string kLearnedFile = "airports/learned/thirdparty/scene/EDDF.xml";
-const std::string kSaveLine = kLearnedFile + "\" saved with ";
 const std::string kReadLearned = "Read from learned airport file: \"";
+
+// The learned file as the program names it in its log: the Windows program's paths have
+// backslashes.
+std::string lf_loggedLearnedFile(const E2eRun& run) {
+    std::string file = kLearnedFile;
+    if (run.options.windowsProgram) {
+        std::replace(file.begin(), file.end(), '/', '\\');
+    }
+    return file;
+}
+
+std::string lf_saveLine(const E2eRun& run) {
+    return lf_loggedLearnedFile(run) + "\" saved with ";
+}
+
 const std::string kSimGoneLine = "Flight Simulator no longer connected, KSBY_P3D will stop ...";
 // The program's status when its display went away (README).
 constexpr int kDisplayLostStatus = 2;
@@ -67,8 +81,9 @@ std::size_t lf_matching(const std::vector<std::string>& lines, const std::regex&
         [&](const std::string& l) { return std::regex_match(l, pattern); }));
 }
 
+// The options a row set before (the Windows program under Wine) stay.
 bool lf_startScene(E2eRun& run) {
-    RunOptions options;
+    RunOptions options = run.options;
     options.trafficScene = true;
     run.prepare(options);
     run.startSim();
@@ -213,7 +228,7 @@ void lf_expectLines(E2eRun& run, const std::vector<std::string>& texts) {
 void lf_expectSaveAfter(E2eRun& run, const std::string& exitLine, const std::string& next = {}) {
     const std::vector<std::string> lines = run.log();
     const std::size_t exiting = lf_lineWith(lines, exitLine);
-    const std::size_t saved = lf_lineWith(lines, kSaveLine, exiting);
+    const std::size_t saved = lf_lineWith(lines, lf_saveLine(run), exiting);
     EXPECT_LT(saved, next.empty() ? lines.size() : lf_lineWith(lines, next, exiting))
         << run.diagnostics(fmt::format("the save line after \"{}\"{}", exitLine,
                                        next.empty() ? "" : " before \"" + next + "\""));
@@ -395,8 +410,9 @@ struct RefillRestartCase {
     std::vector<std::string> lines;
 };
 
-void lf_refillRestartRow(const RefillRestartCase& c) {
+void lf_refillRestartRow(const RefillRestartCase& c, bool windowsProgram = false) {
     E2eRun run(gf_testName());
+    run.options.windowsProgram = windowsProgram;
     const int conn2 = lf_untilRun2(
         run, [&] { c.inject(run); }, c.countdown);
     ASSERT_NE(conn2, 0);
@@ -406,11 +422,12 @@ void lf_refillRestartRow(const RefillRestartCase& c) {
     lf_closeAndExpectNoObjectLeft(run);
     lf_expectLines(run, c.lines);
     const std::vector<std::string> lines = run.log();
-    const std::size_t saved = lf_lineWith(lines, kSaveLine);
+    const std::size_t saved = lf_lineWith(lines, lf_saveLine(run));
     const std::size_t read2 = lf_lineWith(lines, kReadLearned, saved);
     EXPECT_LT(read2, lines.size()) << run.diagnostics("run 2 reads the learned file run 1 saved");
     if (read2 < lines.size()) {
-        EXPECT_NE(lines[read2].find(kLearnedFile + "\""), std::string::npos) << lines[read2];
+        EXPECT_NE(lines[read2].find(lf_loggedLearnedFile(run) + "\""), std::string::npos)
+            << lines[read2];
     }
     lf_expectOneObjectPerStand(run);
 }
@@ -422,15 +439,22 @@ TEST(Rows, RowX4PositionChangedRestartsAndRefills) {
                          {"===> User ac position changed"}});
 }
 
+RefillRestartCase lf_service401Case() {
+    return {"401 on a poll",
+            15,
+            [](E2eRun& run) {
+                run.rt->script("traffic",
+                               rtstub::Reply::json(R"({"status":401,"message":"GUID not valid"})"));
+            },
+            {"===> re-authentication to RT API is needed, restart KSBY_P3D"}};
+}
+
 TEST(Rows, RowX5Service401RestartsAndRefills) {
-    lf_refillRestartRow(
-        {"401 on a poll",
-         15,
-         [](E2eRun& run) {
-             run.rt->script("traffic",
-                            rtstub::Reply::json(R"({"status":401,"message":"GUID not valid"})"));
-         },
-         {"===> re-authentication to RT API is needed, restart KSBY_P3D"}});
+    lf_refillRestartRow(lf_service401Case());
+}
+
+TEST(WineRows, WineRowX5Service401RestartsAndRefills) {
+    lf_refillRestartRow(lf_service401Case(), true);
 }
 
 TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
@@ -448,8 +472,8 @@ TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
     lf_expectLearnedFileSaved(run);
 }
 
-TEST(Rows, RowX7SimulatorQuitsAndClosesTakingItsObjects) {
-    E2eRun run(gf_testName());
+// The rows the Windows program also runs under Wine, with the same checks.
+void lf_simulatorQuitsRow(E2eRun& run) {
     ASSERT_TRUE(lf_sceneUpAndLearned(run));
     run.saveScreenshot();
     const int conn = lf_firstConnection(run);
@@ -469,11 +493,32 @@ TEST(Rows, RowX7SimulatorQuitsAndClosesTakingItsObjects) {
     EXPECT_EQ(run.sim->connections().size(), 1u) << run.diagnostics("no second connection");
 }
 
-TEST(Rows, RowX8CloseOnceTheSceneIsUp) {
-    E2eRun run(gf_testName());
+void lf_closeOnceTheSceneIsUpRow(E2eRun& run) {
     ASSERT_TRUE(lf_startScene(run));
     ASSERT_TRUE(lf_awaitSceneUp(run, 1));
     lf_closeAndExpectNoObjectLeft(run);
+}
+
+TEST(Rows, RowX7SimulatorQuitsAndClosesTakingItsObjects) {
+    E2eRun run(gf_testName());
+    lf_simulatorQuitsRow(run);
+}
+
+TEST(WineRows, WineRowX7SimulatorQuitsAndClosesTakingItsObjects) {
+    E2eRun run(gf_testName());
+    run.options.windowsProgram = true;
+    lf_simulatorQuitsRow(run);
+}
+
+TEST(Rows, RowX8CloseOnceTheSceneIsUp) {
+    E2eRun run(gf_testName());
+    lf_closeOnceTheSceneIsUpRow(run);
+}
+
+TEST(WineRows, WineRowX8CloseOnceTheSceneIsUp) {
+    E2eRun run(gf_testName());
+    run.options.windowsProgram = true;
+    lf_closeOnceTheSceneIsUpRow(run);
 }
 
 // The X server goes away under the running program: it ends as a close does, without touching

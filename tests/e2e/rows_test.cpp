@@ -2,6 +2,7 @@
 // row is one program run (two for the second instance) with its own folders, X server and
 // stand-ins, so the rows run in parallel.
 #include "e2e_run.h"
+#include "row_checks.h"
 
 #include "core/clock.h"
 #include "support/e2e/scene.h"
@@ -22,101 +23,10 @@ namespace fs = std::filesystem;
 namespace ksb::e2e {
 namespace {
 
-const std::string kBanner = std::string(34, '*') + " parameters " + std::string(34, '*');
-const std::regex kHeader(R"(^.+ \(utc\) KSBY_P3D version \d+\.\d+\.\d+ for Prepar3D v5/v6$)");
-const std::string kConnected = std::string(scene::kSimLine) + " connected ";
-const std::string kAuthenticated = "Authenticated at RT server \"rt-stand-in\"";
-const std::string kDeauthLine = "Session closed RT server \"rt-stand-in\"";
-const std::string kSimGone = "Flight Simulator no longer connected, KSBY_P3D will stop ...";
-
-std::size_t lf_exact(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-std::size_t lf_index(const std::vector<std::string>& lines, const std::string& text,
-                     std::size_t from = 0) {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        if (lines[i].find(text) != std::string::npos) {
-            return i;
-        }
-    }
-    return lines.size();
-}
-
-std::size_t lf_headers(const std::vector<std::string>& lines) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [](const auto& l) { return std::regex_match(l, kHeader); }));
-}
-
-std::string lf_field(const rtstub::RequestRecord& r, const std::string& name) {
-    for (const auto& [key, value] : r.fields) {
-        if (key == name) {
-            return value;
-        }
-    }
-    return {};
-}
-
-std::size_t lf_routeCount(const std::vector<rtstub::RequestRecord>& requests,
-                          const std::string& route) {
-    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
-                                                  [&](const auto& r) { return r.route == route; }));
-}
-
 // The "earlier runs" whose logs a start rotates.
 void lf_earlierLogs(const WorkFolder& f) {
     test::writeBytes(f.work / "Log.txt", "the run before\n");
     test::writeBytes(f.work / "Log0.txt", "the run before that\n");
-}
-
-// From the start to the logged-in main loop: window, connection, login, both readers.
-bool lf_toLoop(E2eRun& run, std::size_t run2 = 1) {
-    return run.awaitLog(kTrafficConnected, kLoginBound + kFlushBound, run2);
-}
-
-// The lines of a normal start, each once, in the worker's order.
-void lf_expectNormalStart(E2eRun& run) {
-    const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_headers(lines), 1u);
-    EXPECT_TRUE(!lines.empty() && std::regex_match(lines.front(), kHeader))
-        << run.diagnostics("the header first");
-    EXPECT_EQ(lf_exact(lines, kBanner), 1u);
-    // Order only within one thread, or where one line causes the next: the worker's start-up
-    // lines; the session thread's connection and user aircraft.
-    const std::vector<std::vector<std::string>> chains{
-        {"Your RealTraffic license was taken from \"", " dbase records from \"",
-         "No scan done, 3 liveries read from ", "Waiting for Prepar3Dv5 ...", kConnected,
-         kAuthenticated},
-        {kConnected, "          SimConnect: User aircraft title: Demo B77W",
-         "          SimConnect: User aircraft model: B77W, half wing span: 32.4 meter, category: "
-         "Heavy"},
-    };
-    for (const auto& ordered : chains) {
-        std::size_t at = 0;
-        for (const std::string& text : ordered) {
-            const std::size_t found = lf_index(lines, text, at);
-            EXPECT_LT(found, lines.size()) << "in order: " << text;
-            if (found < lines.size()) {
-                at = found + 1;
-            }
-        }
-    }
-    EXPECT_EQ(lf_exact(lines, kConnected), 1u);
-    // The probe's two lines, written by the main loop on second ticks, each once.
-    const std::regex notRunning(R"(^\d\d:\d\d:\d\d Flight not running$)");
-    const std::regex resumed(R"(^\d\d:\d\d:\d\d Flight resumed$)");
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const auto& l) { return std::regex_match(l, notRunning); }),
-              1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const auto& l) { return std::regex_match(l, resumed); }),
-              1);
-    EXPECT_EQ(lf_exact(lines, "          Weather Reader connected"), 1u);
-    EXPECT_EQ(lf_exact(lines, kTrafficConnected), 1u);
-    for (const std::string& bad :
-         {std::string("===> "), std::string("Error "), std::string("No traffic in this region?")}) {
-        EXPECT_EQ(lf_index(lines, bad), lines.size()) << run.diagnostics("no line with " + bad);
-    }
 }
 
 // "live=0" comes from the first paint, which traces every value before any aircraft can be
@@ -133,55 +43,6 @@ void lf_expectGreenWindow(E2eRun& run) {
               kFlushBound);
     run.await([&] { return run.pixel(kStripX, kStripY) == kGreen; }, "message strip green",
               kFlushBound);
-}
-
-// Requests of one login: auth first with the licence intact, one buffered traffic request
-// before the first poll, every data request with the GUID.
-void lf_expectOneSession(E2eRun& run, const std::string& guid) {
-    const auto requests = run.rt->requests();
-    ASSERT_FALSE(requests.empty()) << run.diagnostics("web requests");
-    EXPECT_EQ(requests.front().route, "auth");
-    EXPECT_EQ(lf_field(requests.front(), "license"), scene::kLicence);
-    EXPECT_EQ(lf_routeCount(requests, "traffic-buffered"), 1u);
-    const auto buffered = std::find_if(requests.begin(), requests.end(),
-                                       [](const auto& r) { return r.route == "traffic-buffered"; });
-    const auto poll = std::find_if(requests.begin(), requests.end(),
-                                   [](const auto& r) { return r.route == "traffic"; });
-    EXPECT_TRUE(buffered < poll);
-    for (const auto& r : requests) {
-        if (r.route != "auth" && !r.route.empty()) {
-            EXPECT_EQ(lf_field(r, "GUID"), guid) << r.route << " #" << r.seq;
-        }
-        EXPECT_FALSE(r.route.empty()) << "unknown request " << r.path;
-    }
-}
-
-// The close button in the logged-in loop, and what the exit leaves.
-void lf_closeInLoop(E2eRun& run) {
-    const double closedAt = ksb::gf_utcSecondsNow();
-    run.closeFromTheLoop();
-    const double exitedAt = ksb::gf_utcSecondsNow();
-    const std::vector<std::string> lines = run.log();
-    const std::size_t exiting = lf_index(lines, "Exiting: USER CLOSED SIM");
-    const std::size_t deauth = lf_index(lines, kDeauthLine, exiting);
-    const std::size_t closed = lf_index(lines, "User closed KSBY_P3D", deauth);
-    EXPECT_LT(exiting, lines.size());
-    EXPECT_LT(deauth, lines.size());
-    EXPECT_LT(closed, lines.size());
-    const std::string parameters = gf_fileText(run.folder.parametersFile());
-    EXPECT_NE(parameters.find(R"(name="BLOCK_CALLSIGN" value="")"), std::string::npos);
-    EXPECT_NE(parameters.find(R"(name="SIM_TIME" value="false")"), std::string::npos);
-    EXPECT_NE(parameters.find(R"(name="MAIN_WINDOW_X" value="400")"), std::string::npos);
-    EXPECT_NE(parameters.find(R"(name="MAIN_WINDOW_Y" value="20")"), std::string::npos);
-    std::smatch epoch;
-    const std::string text = parameters;
-    if (std::regex_search(text, epoch, std::regex(R"re(name="LAST_EPOCH_TIME" value="(\d+)")re"))) {
-        const double stored = std::stod(epoch[1].str());
-        EXPECT_GE(stored, std::floor(closedAt));
-        EXPECT_LE(stored, exitedAt);
-    } else {
-        ADD_FAILURE() << "no LAST_EPOCH_TIME";
-    }
 }
 
 void lf_expectThreads(E2eRun& run, bool exitThread) {
@@ -211,9 +72,9 @@ TEST(Rows, Row1aNormalStartRegistryRoute) {
     run.startSim();
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
-    ASSERT_TRUE(lf_toLoop(run));
+    ASSERT_TRUE(gf_toLoop(run));
     ASSERT_TRUE(run.probe());
-    lf_expectNormalStart(run);
+    gf_expectNormalStart(run);
     EXPECT_EQ(gf_fileText(run.folder.work / "Log0.txt"), "the run before\n");
     EXPECT_EQ(gf_fileText(run.folder.work / "Log00.txt"), "the run before that\n");
     lf_expectGreenWindow(run);
@@ -223,10 +84,10 @@ TEST(Rows, Row1aNormalStartRegistryRoute) {
     EXPECT_EQ(g->y, 20);
     EXPECT_EQ(g->width, 880);
     EXPECT_EQ(g->height, 516);
-    lf_expectOneSession(run, "G-1");
+    gf_expectOneSession(run, "G-1");
     EXPECT_EQ(run.sim->connections().size(), 1u);
     lf_expectThreads(run, false);
-    lf_closeInLoop(run);
+    gf_closeInLoop(run);
 }
 
 TEST(Rows, Row1bNormalStartPipeRoute) {
@@ -239,14 +100,14 @@ TEST(Rows, Row1bNormalStartPipeRoute) {
     ASSERT_TRUE(run.awaitTrace("message=Waiting for Prepar3Dv5 ...", kStartBound));
     ASSERT_TRUE(run.awaitLog("Waiting for Prepar3Dv5 ...", kStartBound));
     run.startSim();
-    ASSERT_TRUE(lf_toLoop(run));
+    ASSERT_TRUE(gf_toLoop(run));
     ASSERT_TRUE(run.probe());
-    lf_expectNormalStart(run);
+    gf_expectNormalStart(run);
     lf_expectGreenWindow(run);
     ASSERT_EQ(run.sim->connections().size(), 1u);
     EXPECT_EQ(run.sim->connections().front().endpoint, "pipe");
-    lf_expectOneSession(run, "G-1");
-    lf_closeInLoop(run);
+    gf_expectOneSession(run, "G-1");
+    gf_closeInLoop(run);
 }
 
 TEST(Rows, Row2aCloseInTheLoop) {
@@ -255,8 +116,8 @@ TEST(Rows, Row2aCloseInTheLoop) {
     run.startSim();
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
-    ASSERT_TRUE(lf_toLoop(run));
-    lf_closeInLoop(run);
+    ASSERT_TRUE(gf_toLoop(run));
+    gf_closeInLoop(run);
 }
 
 TEST(Rows, Row2bCloseWhileWaitingForASimulator) {
@@ -269,10 +130,10 @@ TEST(Rows, Row2bCloseWhileWaitingForASimulator) {
     run.close();
     run.expectCleanEnd(0);
     const std::vector<std::string> lines = run.log();
-    const std::size_t exiting = lf_index(lines, "Exiting: USER CLOSED SIM");
+    const std::size_t exiting = gf_index(lines, "Exiting: USER CLOSED SIM");
     EXPECT_LT(exiting, lines.size()) << run.diagnostics("Exiting: USER CLOSED SIM");
-    EXPECT_LT(lf_index(lines, "User closed KSBY_P3D", exiting), lines.size());
-    EXPECT_EQ(lf_index(lines, "Authenticated"), lines.size());
+    EXPECT_LT(gf_index(lines, "User closed KSBY_P3D", exiting), lines.size());
+    EXPECT_EQ(gf_index(lines, "Authenticated"), lines.size());
     EXPECT_TRUE(run.rt->requests().empty());
 }
 
@@ -282,7 +143,7 @@ TEST(Rows, Row2cCloseDuringARestartCountdown) {
     run.startSim();
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
-    ASSERT_TRUE(lf_toLoop(run));
+    ASSERT_TRUE(gf_toLoop(run));
     ASSERT_TRUE(run.probe());
     run.sim->sendPositionChanged();
     ASSERT_TRUE(run.await(
@@ -297,13 +158,13 @@ TEST(Rows, Row2cCloseDuringARestartCountdown) {
     for (const char* text :
          {"===> User ac position changed", "Exiting: RESTART", "Prepare for a restart ...",
           "Session closed RT server", "Exiting: USER CLOSED SIM", "User closed KSBY_P3D"}) {
-        EXPECT_LT(lf_index(lines, text), lines.size()) << run.diagnostics(text);
+        EXPECT_LT(gf_index(lines, text), lines.size()) << run.diagnostics(text);
     }
-    EXPECT_EQ(lf_headers(lines), 1u);
-    EXPECT_EQ(lf_exact(lines, kBanner), 1u);
+    EXPECT_EQ(gf_headers(lines), 1u);
+    EXPECT_EQ(gf_exact(lines, kBanner), 1u);
     EXPECT_EQ(run.sim->connections().size(), 1u);
     const auto requests = run.rt->requests();
-    EXPECT_EQ(lf_routeCount(requests, "auth"), 1u);
+    EXPECT_EQ(gf_routeCount(requests, "auth"), 1u);
 }
 
 TEST(Rows, Row2dCloseAfterStartUpError41) {
@@ -321,11 +182,11 @@ TEST(Rows, Row2dCloseAfterStartUpError41) {
     run.close();
     run.expectCleanEnd(0);
     const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_exact(lines, "Error 41: KSBY_P3D must be run from the KSBY_P3D folder!"), 1u)
+    EXPECT_EQ(gf_exact(lines, "Error 41: KSBY_P3D must be run from the KSBY_P3D folder!"), 1u)
         << run.diagnostics("the error line");
-    const std::size_t exiting = lf_index(lines, "Exiting: USER CLOSED SIM");
+    const std::size_t exiting = gf_index(lines, "Exiting: USER CLOSED SIM");
     EXPECT_LT(exiting, lines.size());
-    EXPECT_LT(lf_index(lines, "User closed KSBY_P3D", exiting), lines.size());
+    EXPECT_LT(gf_index(lines, "User closed KSBY_P3D", exiting), lines.size());
     EXPECT_FALSE(fs::exists(run.folder.work / "output"));
     EXPECT_TRUE(run.sim->connections().empty());
     EXPECT_TRUE(run.rt->requests().empty());
@@ -357,7 +218,7 @@ void lf_simGone(const SimGoneCase& c) {
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
     if (c.flightRunning) {
-        ASSERT_TRUE(lf_toLoop(run));
+        ASSERT_TRUE(gf_toLoop(run));
     } else {
         // The worker waits for a flight: the stand-in sees the session's requests.
         ASSERT_TRUE(run.await(
@@ -381,11 +242,11 @@ void lf_simGone(const SimGoneCase& c) {
                   [](const auto& l) { return l.find(kSimGone) != std::string::npos; })),
               1u)
         << run.diagnostics(kSimGone);
-    EXPECT_EQ(lf_exact(lines, "Exiting: SIM WAS CLOSED"), 1u);
-    EXPECT_EQ(lf_index(lines, "User closed"), lines.size());
+    EXPECT_EQ(gf_exact(lines, "Exiting: SIM WAS CLOSED"), 1u);
+    EXPECT_EQ(gf_index(lines, "User closed"), lines.size());
     EXPECT_EQ(run.traceValue("sim").value_or("?"), "red");
     if (!c.flightRunning) {
-        EXPECT_EQ(lf_index(lines, "Authenticated"), lines.size());
+        EXPECT_EQ(gf_index(lines, "Authenticated"), lines.size());
         EXPECT_TRUE(run.rt->requests().empty());
     }
 }
@@ -405,9 +266,9 @@ TEST(Rows, Row2eNewUserWithoutAirportsListStopsAtError88) {
     run.close();
     run.expectCleanEnd(0);
     const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_exact(lines, "Error 88: input/airports_p3d.xml not loaded File was not found"), 1u)
+    EXPECT_EQ(gf_exact(lines, "Error 88: input/airports_p3d.xml not loaded File was not found"), 1u)
         << run.diagnostics("the error line");
-    EXPECT_LT(lf_index(lines, "User closed KSBY_P3D"), lines.size());
+    EXPECT_LT(gf_index(lines, "User closed KSBY_P3D"), lines.size());
     EXPECT_TRUE(run.sim->connections().empty());
 }
 
@@ -426,17 +287,17 @@ TEST(Rows, Row3cSimulatorQuitsWhileTheWorkerWaitsForAFlight) {
 // A restart (teleport or 401): run 2 starts in the same process, window and log.
 void lf_expectRestart(E2eRun& run, int countdown, const std::string& log0Before) {
     const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_exact(lines, "Exiting: RESTART"), 1u) << run.diagnostics("Exiting: RESTART");
-    EXPECT_LT(lf_index(lines, "Prepare for a restart ..."), lines.size());
-    EXPECT_LT(lf_index(lines, kDeauthLine), lines.size());
+    EXPECT_EQ(gf_exact(lines, "Exiting: RESTART"), 1u) << run.diagnostics("Exiting: RESTART");
+    EXPECT_LT(gf_index(lines, "Prepare for a restart ..."), lines.size());
+    EXPECT_LT(gf_index(lines, kDeauthLine), lines.size());
     const std::string restarting = fmt::format("Restarting after {} seconds", countdown);
-    const std::size_t at = lf_index(lines, restarting);
+    const std::size_t at = gf_index(lines, restarting);
     ASSERT_LT(at + 5, lines.size()) << run.diagnostics(restarting);
     for (std::size_t i = 1; i <= 5; ++i) {
         EXPECT_EQ(lines[at + i], "") << "empty line " << i << " after the restart line";
     }
-    EXPECT_EQ(lf_headers(lines), 1u);
-    EXPECT_EQ(lf_exact(lines, kBanner), 2u);
+    EXPECT_EQ(gf_headers(lines), 1u);
+    EXPECT_EQ(gf_exact(lines, kBanner), 2u);
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
                       [](const auto& l) { return l.find(" since last run") != std::string::npos; }),
@@ -445,8 +306,8 @@ void lf_expectRestart(E2eRun& run, int countdown, const std::string& log0Before)
                   lines.begin(), lines.end(),
                   [](const auto& l) { return l.find(" dbase records from") != std::string::npos; }),
               1);
-    EXPECT_EQ(lf_exact(lines, "Waiting for Prepar3Dv5 ..."), 2u);
-    EXPECT_EQ(lf_exact(lines, kConnected), 2u);
+    EXPECT_EQ(gf_exact(lines, "Waiting for Prepar3Dv5 ..."), 2u);
+    EXPECT_EQ(gf_exact(lines, kConnected), 2u);
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
                       [](const auto& l) { return l.find(kAuthenticated) != std::string::npos; }),
@@ -470,7 +331,7 @@ void lf_expectRestart(E2eRun& run, int countdown, const std::string& log0Before)
     EXPECT_FALSE(conns[0].open);
     const auto requests = run.rt->requests();
     const auto deauth1 = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
-        return r.route == "deauth" && lf_field(r, "GUID") == "G-1";
+        return r.route == "deauth" && gf_field(r, "GUID") == "G-1";
     });
     const auto auth2 = std::find_if(std::next(requests.begin()), requests.end(),
                                     [](const auto& r) { return r.route == "auth"; });
@@ -478,7 +339,7 @@ void lf_expectRestart(E2eRun& run, int countdown, const std::string& log0Before)
     ASSERT_TRUE(auth2 != requests.end());
     EXPECT_TRUE(deauth1 < auth2);
     for (auto it = std::next(auth2); it != requests.end(); ++it) {
-        EXPECT_EQ(lf_field(*it, "GUID"), "G-2") << it->route << " #" << it->seq;
+        EXPECT_EQ(gf_field(*it, "GUID"), "G-2") << it->route << " #" << it->seq;
     }
 }
 
@@ -495,7 +356,7 @@ void lf_restartRow(const RestartCase& c) {
     run.startSim();
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
-    ASSERT_TRUE(lf_toLoop(run));
+    ASSERT_TRUE(gf_toLoop(run));
     ASSERT_TRUE(run.probe());
     const std::string log0 = gf_fileText(run.folder.work / "Log0.txt");
     const int run1Threads = gf_threadCount(run.program->pid());
@@ -517,17 +378,17 @@ void lf_restartRow(const RestartCase& c) {
     const std::vector<std::string> lines = run.log();
     if (c.teleport) {
         // Whole lines: the run's folder name holds the word too.
-        EXPECT_EQ(lf_exact(lines, "Teleport"), 1u);
+        EXPECT_EQ(gf_exact(lines, "Teleport"), 1u);
     } else {
-        EXPECT_LT(lf_index(lines, "Your RealTraffic license was taken from \""), lines.size());
-        EXPECT_LT(lf_index(lines, "InsideSystems/RealTraffic.lic\""), lines.size());
-        EXPECT_LT(lf_index(lines, "===> re-authentication to RT API is needed, restart KSBY_P3D"),
+        EXPECT_LT(gf_index(lines, "Your RealTraffic license was taken from \""), lines.size());
+        EXPECT_LT(gf_index(lines, "InsideSystems/RealTraffic.lic\""), lines.size());
+        EXPECT_LT(gf_index(lines, "===> re-authentication to RT API is needed, restart KSBY_P3D"),
                   lines.size());
-        EXPECT_EQ(lf_exact(lines, "The Traffic Reader has stopped with an error"), 1u);
-        EXPECT_EQ(lf_index(lines, "The Weather Reader has stopped with an error"), lines.size());
+        EXPECT_EQ(gf_exact(lines, "The Traffic Reader has stopped with an error"), 1u);
+        EXPECT_EQ(gf_index(lines, "The Weather Reader has stopped with an error"), lines.size());
     }
     lf_expectRestart(run, countdown, log0);
-    lf_closeInLoop(run);
+    gf_closeInLoop(run);
 }
 
 TEST(Rows, Row4TeleportRestarts) {
@@ -554,7 +415,7 @@ void lf_readerFailure(const ReaderFailureCase& c) {
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
     if (c.afterProbe) {
-        ASSERT_TRUE(lf_toLoop(run));
+        ASSERT_TRUE(gf_toLoop(run));
         ASSERT_TRUE(run.probe());
         run.rt->script("weather", rtstub::Reply::json(R"({"status":502})"));
     }
@@ -563,14 +424,14 @@ void lf_readerFailure(const ReaderFailureCase& c) {
     run.await([&] { return run.pixel(kStripX, kStripY) == kRed; }, "the strip red", kFlushBound);
     run.expectCleanEnd(0, kExitBound + kLoginBound, true);
     const std::vector<std::string> lines = run.log();
-    EXPECT_LT(lf_index(lines, "===> Weather RT API error: 502"), lines.size())
+    EXPECT_LT(gf_index(lines, "===> Weather RT API error: 502"), lines.size())
         << run.diagnostics("the weather error");
-    EXPECT_EQ(lf_exact(lines, "The Weather Reader has stopped with an error"), 1u);
-    EXPECT_EQ(lf_index(lines, "The Traffic Reader has stopped with an error"), lines.size());
-    EXPECT_LT(lf_index(lines, c.error), lines.size()) << run.diagnostics(c.error);
-    EXPECT_EQ(lf_exact(lines, "Exiting: SYSTEM ERROR"), 1u);
-    EXPECT_LT(lf_index(lines, kDeauthLine), lines.size());
-    EXPECT_EQ(lf_exact(lines, kBanner), 1u);
+    EXPECT_EQ(gf_exact(lines, "The Weather Reader has stopped with an error"), 1u);
+    EXPECT_EQ(gf_index(lines, "The Traffic Reader has stopped with an error"), lines.size());
+    EXPECT_LT(gf_index(lines, c.error), lines.size()) << run.diagnostics(c.error);
+    EXPECT_EQ(gf_exact(lines, "Exiting: SYSTEM ERROR"), 1u);
+    EXPECT_LT(gf_index(lines, kDeauthLine), lines.size());
+    EXPECT_EQ(gf_exact(lines, kBanner), 1u);
 }
 
 TEST(Rows, Row6aReaderFailureInTheLoop) {
@@ -600,12 +461,12 @@ TEST(Rows, Row7LicenceMissing) {
     run.close();
     run.expectCleanEnd(0);
     const std::vector<std::string> lines = run.log();
-    EXPECT_LT(lf_index(lines, "A RealTraffic license file \""), lines.size());
-    EXPECT_LT(lf_index(lines, "RealTraffic.lic\" created to fill in your license"), lines.size());
-    EXPECT_LT(lf_index(lines, "No valid RT license in your file: \""), lines.size());
-    EXPECT_LT(lf_index(lines, "license: \"fill in your license here\""), lines.size());
-    EXPECT_EQ(lf_index(lines, "Authenticated"), lines.size());
-    EXPECT_EQ(lf_index(lines, "Reader connected"), lines.size());
+    EXPECT_LT(gf_index(lines, "A RealTraffic license file \""), lines.size());
+    EXPECT_LT(gf_index(lines, "RealTraffic.lic\" created to fill in your license"), lines.size());
+    EXPECT_LT(gf_index(lines, "No valid RT license in your file: \""), lines.size());
+    EXPECT_LT(gf_index(lines, "license: \"fill in your license here\""), lines.size());
+    EXPECT_EQ(gf_index(lines, "Authenticated"), lines.size());
+    EXPECT_EQ(gf_index(lines, "Reader connected"), lines.size());
     EXPECT_EQ(gf_fileText(run.folder.work / "RealTraffic.lic"),
               R"({"License":"fill in your license here","Name":"not relevant"})");
     EXPECT_TRUE(run.rt->requests().empty());
@@ -632,10 +493,10 @@ void lf_airportScanRow(bool automatic) {
     run.startSim();
     run.startProgram();
     ASSERT_TRUE(run.awaitWindow());
-    ASSERT_TRUE(lf_toLoop(run));
-    lf_closeInLoop(run);
+    ASSERT_TRUE(gf_toLoop(run));
+    gf_closeInLoop(run);
     const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_exact(lines, "Airports scan successful"), 1u)
+    EXPECT_EQ(gf_exact(lines, "Airports scan successful"), 1u)
         << run.diagnostics("Airports scan successful");
     const std::string leab = gf_fileText(run.folder.work / "airports/my_thirdparty/LEAB.xml");
     EXPECT_NE(leab.find(R"(name="num_parkpos" value="69")"), std::string::npos);
@@ -643,8 +504,9 @@ void lf_airportScanRow(bool automatic) {
     EXPECT_NE(gf_fileText(run.folder.work / "output/info/AirportsScanLog.txt")
                   .find("Generated LEAB.xml: 69 positions, of which 1 helipad"),
               std::string::npos);
-    EXPECT_NE(gf_fileText(run.folder.parametersFile()).find(R"(name="SCAN_AIRPORTS" value="false")"),
-              std::string::npos);
+    EXPECT_NE(
+        gf_fileText(run.folder.parametersFile()).find(R"(name="SCAN_AIRPORTS" value="false")"),
+        std::string::npos);
 }
 
 TEST(Rows, Row11aAirportScanAfolder) {
@@ -674,25 +536,25 @@ TEST(Rows, Row11RefusedLoginEndsWithReaderError) {
     run.expectCleanEnd(0, kExitBound);
     const std::vector<std::string> lines = run.log();
     EXPECT_EQ(
-        lf_exact(lines, "===> Authentication failed, status: 401, message: \"license not valid\""),
+        gf_exact(lines, "===> Authentication failed, status: 401, message: \"license not valid\""),
         1u)
         << run.diagnostics("the refusal in Log.txt");
-    EXPECT_EQ(lf_exact(lines, refused), 1u);
-    EXPECT_EQ(lf_index(lines, "Authenticated"), lines.size());
-    EXPECT_LT(lf_index(lines, "===> Weather RT API error: 0"), lines.size())
+    EXPECT_EQ(gf_exact(lines, refused), 1u);
+    EXPECT_EQ(gf_index(lines, "Authenticated"), lines.size());
+    EXPECT_LT(gf_index(lines, "===> Weather RT API error: 0"), lines.size())
         << run.diagnostics("the Weather Reader's end");
-    EXPECT_EQ(lf_exact(lines, "The Weather Reader has stopped with an error"), 1u);
+    EXPECT_EQ(gf_exact(lines, "The Weather Reader has stopped with an error"), 1u);
     // The start-up step still starts the Traffic Reader, which ends the same way.
-    EXPECT_EQ(lf_exact(lines, "===> Traffic RT API error: 0"), 1u)
+    EXPECT_EQ(gf_exact(lines, "===> Traffic RT API error: 0"), 1u)
         << run.diagnostics("the Traffic Reader's end");
-    EXPECT_EQ(lf_exact(lines, "Error Reader error"), 1u) << run.diagnostics("Error Reader error");
-    EXPECT_EQ(lf_exact(lines, "Exiting: SYSTEM ERROR"), 1u);
-    EXPECT_EQ(lf_index(lines, kDeauthLine), lines.size());
+    EXPECT_EQ(gf_exact(lines, "Error Reader error"), 1u) << run.diagnostics("Error Reader error");
+    EXPECT_EQ(gf_exact(lines, "Exiting: SYSTEM ERROR"), 1u);
+    EXPECT_EQ(gf_index(lines, kDeauthLine), lines.size());
     // The login was the only request: no GUID, and never "empty GUID?", went out.
     const auto requests = run.rt->requests();
     ASSERT_EQ(requests.size(), 1u) << run.diagnostics("one request");
     EXPECT_EQ(requests[0].route, "auth");
-    EXPECT_EQ(lf_field(requests[0], "license"), scene::kLicence);
+    EXPECT_EQ(gf_field(requests[0], "license"), scene::kLicence);
     EXPECT_EQ(run.rt->openGuid(), std::nullopt);
     // Nothing stored changed.
     EXPECT_EQ(gf_fileText(run.folder.work / "RealTraffic.lic"), scene::kLicenceFile);
@@ -725,7 +587,7 @@ void lf_secondInstance(bool sameFolder) {
     const std::string log0 = gf_fileText(run.folder.work / "Log0.txt");
     const std::string log00 = gf_fileText(run.folder.work / "Log00.txt");
     const std::size_t connections = run.sim->connections().size();
-    const std::size_t auths = lf_routeCount(run.rt->requests(), "auth");
+    const std::size_t auths = gf_routeCount(run.rt->requests(), "auth");
 
     WorkFolder other = run.folder;
     std::unique_ptr<E2eRun> otherRun;
@@ -740,14 +602,14 @@ void lf_secondInstance(bool sameFolder) {
     auto second = run.startAnother(other, "second");
     EXPECT_EQ(second->waitForExit(kQuickExitBound), std::optional<int>(255));
     EXPECT_EQ(run.driver->count("KSBY_P3D"), 1u);
-    EXPECT_EQ(lf_headers(run.log()), 1u);
+    EXPECT_EQ(gf_headers(run.log()), 1u);
     EXPECT_EQ(gf_fileText(run.folder.work / "Log0.txt"), log0);
     EXPECT_EQ(gf_fileText(run.folder.work / "Log00.txt"), log00);
     if (!sameFolder) {
         EXPECT_FALSE(fs::exists(other.work / "Log.txt"));
     }
     EXPECT_EQ(run.sim->connections().size(), connections);
-    EXPECT_EQ(lf_routeCount(run.rt->requests(), "auth"), auths);
+    EXPECT_EQ(gf_routeCount(run.rt->requests(), "auth"), auths);
 
     run.close();
     run.expectCleanEnd(0, kExitBound, auths > 0);
@@ -785,8 +647,8 @@ void lf_cannotStart(bool display) {
     EXPECT_TRUE(run.rt->requests().empty());
     if (!display) {
         const std::vector<std::string> lines = run.log();
-        EXPECT_EQ(lf_headers(lines), 1u) << run.diagnostics("the header");
-        EXPECT_LT(lf_index(lines, "initInstance failed"), lines.size())
+        EXPECT_EQ(gf_headers(lines), 1u) << run.diagnostics("the header");
+        EXPECT_LT(gf_index(lines, "initInstance failed"), lines.size())
             << run.diagnostics("initInstance failed");
     }
 }

@@ -1,21 +1,17 @@
 // tools/simstub: the simulator stand-in as a program, for scripts/demo and for trying the
 // system by hand without a simulator.
 #include "commands.h"
+#include "console_input.h"
 #include "options.h"
 
 #include "support/simstub/scenario_json.h"
 #include "support/simstub/sim_stub.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fmt/format.h>
 #include <mutex>
-#include <poll.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -78,15 +74,8 @@ int main(int argc, char** argv) {
     scenario.perObjectLimit = 1000;
     scenario.endedLimit = 200;
 
-    // The signals are taken through a descriptor in the command loop; every thread started
-    // below inherits the mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    // Before the stand-in's threads start.
+    ConsoleInput console;
 
     const std::set<std::string> refused = scenario.refusedTitles;
     simstub::SimStub stub(std::move(scenario));
@@ -138,46 +127,33 @@ int main(int argc, char** argv) {
 
     CommandRunner commands(stub, refused, lf_print, options.picture);
     std::string pending;
-    bool stdinOpen = true;
     bool running = true;
     while (running) {
         drawWhenDue();
-        int timeoutMs = 1000;
+        std::chrono::milliseconds timeout(1000);
         if (options.picture) {
             const auto wait =
                 std::chrono::duration_cast<std::chrono::milliseconds>(nextPicture - Clock::now());
-            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count() + 1, 0, 1000));
+            timeout =
+                std::chrono::milliseconds(std::clamp<std::int64_t>(wait.count() + 1, 0, 1000));
         }
-        pollfd fds[2] = {{stdinOpen ? 0 : -1, POLLIN, 0}, {signalFd, POLLIN, 0}};
-        if (::poll(fds, 2, timeoutMs) <= 0) {
-            continue;
-        }
-        if ((fds[1].revents & POLLIN) != 0) {
-            signalfd_siginfo info{};
-            [[maybe_unused]] const ssize_t n = ::read(signalFd, &info, sizeof info);
+        ConsoleInput::Event event = console.wait(timeout);
+        if (event.kind == ConsoleInput::Event::Kind::stop) {
             break;
         }
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            char chunk[4096];
-            const ssize_t n = ::read(0, chunk, sizeof chunk);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                // Scripts run the program with stdin closed; that is no reason to stop.
-                stdinOpen = false;
-                continue;
+        // Scripts run the program with stdin closed; its end is no reason to stop.
+        if (event.kind != ConsoleInput::Event::Kind::bytes) {
+            continue;
+        }
+        pending += event.bytes;
+        std::size_t end = 0;
+        while (running && (end = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
             }
-            pending.append(chunk, static_cast<std::size_t>(n));
-            std::size_t end = 0;
-            while (running && (end = pending.find('\n')) != std::string::npos) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') {
-                    line.pop_back();
-                }
-                running = commands.run(line);
-            }
+            running = commands.run(line);
         }
     }
     if (options.picture) {

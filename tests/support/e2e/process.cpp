@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
-#include <string>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +35,9 @@ private:
 
 Process::Process(const SpawnSpec& spec) {
     FileActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 0,
+                                     spec.stdinFile.empty() ? "/dev/null" : spec.stdinFile.c_str(),
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_addopen(actions.get(), 1, spec.stdoutFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(actions.get(), 2, spec.stderrFile.c_str(),

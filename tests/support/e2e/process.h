@@ -21,6 +21,8 @@ struct SpawnSpec {
     Environment environment; // the whole environment of the child
     std::filesystem::path stdoutFile;
     std::filesystem::path stderrFile;
+    // Empty: /dev/null. Else a FIFO the test already holds open for writing.
+    std::filesystem::path stdinFile;
 };
 
 class Process {

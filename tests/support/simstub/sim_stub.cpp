@@ -4,12 +4,9 @@
 #include "support/simstub/wire.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <fmt/format.h>
 #include <fstream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace simstub {
 
@@ -89,26 +86,19 @@ void SimStub::start() {
 
 void SimStub::Impl::openEndpoints() {
     try {
-        Listener v4 = gf_listenIpv4(scenario.port);
-        ipv4 = v4.port;
-        listeners.emplace_back(v4, "ipv4");
+        listeners.emplace_back(gf_listenIpv4(scenario.port), "ipv4");
+        ipv4 = listeners.back().first->port;
         if (scenario.ipv6) {
-            if (std::optional<Listener> v6 = gf_listenIpv6(scenario.port)) {
+            if (std::unique_ptr<ListenEndpoint> v6 = gf_listenIpv6(scenario.port)) {
                 ipv6 = v6->port;
-                listeners.emplace_back(*v6, "ipv6");
+                listeners.emplace_back(std::move(v6), "ipv6");
             }
         }
         if (scenario.pipe) {
-            const std::filesystem::path path =
-                gf_pipePath(gf_pipeDir(scenario.pipeDir), scenario.pipeName);
-            Listener p = gf_listenUnix(path);
-            pipe = path;
-            listeners.emplace_back(p, "pipe");
+            listeners.emplace_back(gf_listenPipe(scenario.pipeDir, scenario.pipeName), "pipe");
+            pipe = listeners.back().first->path;
         }
     } catch (...) {
-        for (auto& [l, name] : listeners) {
-            gf_closeListener(l);
-        }
         listeners.clear();
         ipv4 = ipv6 = 0;
         pipe.clear();
@@ -133,9 +123,7 @@ void SimStub::stop() {
         t.join();
     }
     m.acceptors.clear();
-    for (auto& [l, name] : m.listeners) {
-        gf_closeListener(l);
-    }
+    m.listeners.clear();
     std::vector<ConnPtr> all;
     {
         std::lock_guard lock(m.mutex);
@@ -153,28 +141,20 @@ void SimStub::stop() {
 }
 
 void SimStub::Impl::acceptLoop(std::size_t index) {
-    const int listenFd = listeners[index].first.fd;
+    ListenEndpoint& listener = *listeners[index].first;
     const std::string endpoint = listeners[index].second;
     while (!stopping) {
-        const int mask =
-            gf_pollReadable(listenFd, stopWake.fd(), -1, std::chrono::milliseconds(250));
+        std::unique_ptr<ClientStream> stream =
+            listener.accept(stopWake, std::chrono::milliseconds(250));
         if (stopping) {
             break;
         }
-        if ((mask & 1) == 0) {
+        if (!stream) {
             continue;
-        }
-        const int fd = gf_acceptNow(listenFd);
-        if (fd < 0) {
-            continue;
-        }
-        if (endpoint != "pipe") {
-            gf_setNoDelay(fd);
         }
         auto conn = std::make_shared<Conn>();
-        conn->fd = fd;
+        conn->stream = std::move(stream);
         conn->endpoint = endpoint;
-        conn->tcp = endpoint != "pipe";
         Lines lines;
         {
             std::lock_guard lock(mutex);
@@ -214,28 +194,17 @@ void SimStub::Impl::connLoop(const ConnPtr& conn) {
             reason = conn->requestedReason;
             break;
         }
-        const int mask = gf_pollReadable(conn->fd, conn->wake.fd(), stopWake.fd(),
-                                         std::chrono::milliseconds(250));
-        if ((mask & 2) != 0) {
-            conn->wake.drain();
+        const ReadResult got = conn->stream->read(chunk, sizeof chunk, conn->wake, stopWake,
+                                                  std::chrono::milliseconds(250));
+        conn->wake.drain();
+        if (!got.end.empty()) {
+            reason = got.end;
+            break;
         }
-        if ((mask & 1) == 0) {
+        if (got.count == 0) {
             continue;
         }
-        const ssize_t n = ::recv(conn->fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n == 0) {
-            reason = "closed by the client";
-            break;
-        }
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                continue;
-            }
-            reason = errno == ECONNRESET ? "reset by the client"
-                                         : fmt::format("receive failed: {}", gf_errnoText(errno));
-            break;
-        }
-        buffer.append(chunk, static_cast<std::size_t>(n));
+        buffer.append(chunk, got.count);
         while (buffer.size() - pos >= 4 && conn->closeRequest == 0) {
             const std::uint32_t size = gf_readU32(buffer, pos);
             if (size < kHeaderSize || size > kMaxPacketSize) {
@@ -254,14 +223,8 @@ void SimStub::Impl::connLoop(const ConnPtr& conn) {
     }
     {
         std::lock_guard send(conn->sendMutex);
-        if (conn->closeRequest == static_cast<int>(CloseKind::reset) && conn->tcp) {
-            linger l{1, 0};
-            ::setsockopt(conn->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        } else {
-            ::shutdown(conn->fd, SHUT_WR);
-        }
-        ::close(conn->fd);
-        conn->fd = -1;
+        conn->stream->close(conn->closeRequest == static_cast<int>(CloseKind::reset));
+        conn->stream.reset();
     }
     connectionEnded(conn, reason);
     conn->finished = true;
@@ -355,12 +318,12 @@ void SimStub::Impl::drain(const ConnPtr& c) {
             q = std::move(c->outbox.front());
             c->outbox.pop_front();
         }
-        if (c->fd < 0 || c->closeRequest != 0) {
+        if (!c->stream || c->closeRequest != 0) {
             continue;
         }
         const std::string_view bytes = q.message.bytes;
         std::size_t from = 0;
-        int failure = 0;
+        std::string failure;
         std::vector<std::size_t> cuts = q.splitAt;
         cuts.push_back(bytes.size());
         for (std::size_t cut : cuts) {
@@ -368,16 +331,14 @@ void SimStub::Impl::drain(const ConnPtr& c) {
             if (cut <= from) {
                 continue;
             }
-            failure = gf_sendAll(c->fd, bytes.substr(from, cut - from), scenario.sendTimeout);
-            if (failure != 0) {
+            failure = c->stream->sendAll(bytes.substr(from, cut - from), scenario.sendTimeout);
+            if (!failure.empty()) {
                 break;
             }
             from = cut;
         }
-        if (failure != 0) {
-            requestClose(c, CloseKind::failed,
-                         failure == EAGAIN ? std::string("send time-out")
-                                           : fmt::format("send failed: {}", gf_errnoText(failure)));
+        if (!failure.empty()) {
+            requestClose(c, CloseKind::failed, failure);
             continue;
         }
         Lines lines;

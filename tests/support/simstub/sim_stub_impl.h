@@ -20,15 +20,15 @@ enum class CloseKind : int { none = 0, drop = 1, reset = 2, failed = 3 };
 struct Conn {
     int id = 0;
     std::string endpoint;
-    bool tcp = true;
-    WakeFd wake;
+    Wake wake;
     std::thread thread;
     std::atomic<int> closeRequest{0}; // CloseKind
     std::atomic<bool> finished{false};
 
-    // Guarded by sendMutex: the descriptor (closed only by the connection's own thread).
+    // Guarded by sendMutex: the stream (closed and dropped only by the connection's own thread,
+    // which reads it without the mutex).
     std::mutex sendMutex;
-    int fd = -1;
+    std::unique_ptr<ClientStream> stream;
 
     // Guarded by the stand-in's mutex.
     bool open = true;
@@ -120,8 +120,9 @@ struct SimStub::Impl {
 
     bool started = false;
     std::atomic<bool> stopping{false};
-    WakeFd stopWake;
-    std::vector<std::pair<Listener, std::string>> listeners; // with the endpoint name
+    Wake stopWake;
+    std::vector<std::pair<std::unique_ptr<ListenEndpoint>, std::string>> listeners; // with the
+                                                                                    // endpoint name
     std::uint16_t ipv4 = 0, ipv6 = 0;
     std::filesystem::path pipe;
     std::vector<std::thread> acceptors;

@@ -1,0 +1,224 @@
+#include "wine_program.h"
+
+#include "support/e2e/line_watcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ksb::e2e {
+
+namespace {
+
+// On the PATH, else where Debian's wine64 package puts them.
+fs::path lf_wineTool(const char* name) {
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/usr/lib/wine"}) {
+        const fs::path candidate = fs::path(dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return fs::path("/usr/lib/wine") / name;
+}
+
+Environment lf_wineEnvironment(const fs::path& prefix, const Environment& base) {
+    Environment env{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                    {"HOME", base.count("HOME") ? base.at("HOME") : prefix.parent_path().string()},
+                    {"WINEPREFIX", prefix.string()},
+                    {"WINEDEBUG", "-all"},
+                    {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
+    if (base.count("DISPLAY")) {
+        env["DISPLAY"] = base.at("DISPLAY");
+    }
+    return env;
+}
+
+// One Wine tool run to its end within a minute (a first wineboot on a busy machine is slow).
+void lf_run(const std::string& step, std::vector<std::string> args, const Environment& env,
+            const fs::path& log) {
+    SpawnSpec spec;
+    spec.program = lf_wineTool("wine64");
+    spec.args = std::move(args);
+    spec.workFolder = log.parent_path();
+    spec.environment = env;
+    spec.stdoutFile = log;
+    spec.stderrFile = log.string() + ".err";
+    Process p(spec);
+    const std::optional<int> status = p.waitForExit(std::chrono::seconds(60));
+    if (status != 0) {
+        throw std::runtime_error(fmt::format("wine: {} failed ({}), see {}", step,
+                                             status ? std::to_string(*status) : "time-out",
+                                             log.string()));
+    }
+}
+
+// "Z:\a\b" for /a/b, as Wine's drive Z: shows the Linux root.
+std::string lf_windowsPath(const std::string& linuxPath) {
+    std::string out = "Z:" + linuxPath;
+    for (char& c : out) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return out;
+}
+
+std::string lf_regText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The registry store ("[KEY]" and "name=value" lines) as a REGEDIT4 file.
+void lf_writeRegFile(const fs::path& store, const fs::path& regFile) {
+    std::ifstream in(store);
+    std::ofstream out(regFile, std::ios::binary | std::ios::trunc);
+    out << "REGEDIT4\r\n";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
+        }
+        if (line[0] == '[') {
+            out << "\r\n" << line << "\r\n";
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            out << '"' << lf_regText(line.substr(0, eq)) << "\"=\""
+                << lf_regText(line.substr(eq + 1)) << "\"\r\n";
+        }
+    }
+    if (!out) {
+        throw std::runtime_error("cannot write " + regFile.string());
+    }
+}
+
+} // namespace
+
+fs::path gf_windowsProgram() {
+    const char* bin = std::getenv("KSBY_WINDOWS_BIN");
+    const fs::path exe = fs::path(bin != nullptr ? bin : "") / "ksby_p3d.exe";
+    if (bin == nullptr || !fs::exists(exe)) {
+        throw std::runtime_error(
+            fmt::format("no Windows program at {} (KSBY_WINDOWS_BIN; build the Windows tree "
+                        "first: scripts/windows-build)",
+                        exe.string()));
+    }
+    return exe;
+}
+
+SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path& prefix) {
+    const Environment wine = lf_wineEnvironment(prefix, native.environment);
+    const fs::path log = f.root / "wine.txt";
+    if (!fs::exists(prefix / "system.reg")) {
+        lf_run("wineboot", {"wineboot", "-i"}, wine, log);
+    }
+    const fs::path regFile = f.root / "registry.reg";
+    lf_writeRegFile(f.registry, regFile);
+    lf_run("reg import", {"reg", "import", lf_windowsPath(regFile.string())}, wine, log);
+    const fs::path driveS = prefix / "dosdevices" / "s:";
+    std::error_code ec;
+    fs::remove(driveS, ec);
+    fs::create_directory_symlink(f.driveS, driveS);
+
+    SpawnSpec spec = std::move(native);
+    Environment env = wine;
+    for (const auto& [name, value] : spec.environment) {
+        if (name == "KSBY_REGISTRY" || name.rfind("KSBY_DRIVE_", 0) == 0 ||
+            name == "KSBY_PIPE_DIR" || env.count(name) != 0) {
+            continue; // Windows has its own registry, drives and pipes
+        }
+        const bool folder = name == "KSBY_APPDATA" || name == "KSBY_DOCUMENTS" ||
+                            name == "KSBY_PUBLIC_DOCUMENTS" || name == "KSBY_PROGRAMDATA" ||
+                            name == "KSBY_WINDOW_TRACE";
+        env[name] = folder ? lf_windowsPath(value) : value;
+    }
+    spec.environment = std::move(env);
+    spec.args.insert(spec.args.begin(), gf_windowsProgram().string());
+    spec.program = lf_wineTool("wine64");
+    return spec;
+}
+
+WineSimStub::WineSimStub(const fs::path& prefix, const WorkFolder& f,
+                         const Environment& programEnvironment,
+                         const std::vector<std::string>& args)
+    : output_(f.root / "simstub.txt") {
+    const fs::path fifo = f.root / "simstub-stdin";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+        throw std::runtime_error(fmt::format("mkfifo {} failed: errno {}", fifo.string(), errno));
+    }
+    // Read and write, so that neither this open nor the child's waits for the other end.
+    fifo_ = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    if (fifo_ < 0) {
+        throw std::runtime_error(fmt::format("open {} failed: errno {}", fifo.string(), errno));
+    }
+    const fs::path exe = gf_windowsProgram().parent_path() / "simstub.exe";
+    SpawnSpec spec;
+    spec.program = lf_wineTool("wine64");
+    spec.args = {exe.string()};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    spec.workFolder = f.root;
+    spec.environment = lf_wineEnvironment(prefix, programEnvironment);
+    spec.stdoutFile = output_;
+    spec.stderrFile = f.root / "simstub-stderr.txt";
+    spec.stdinFile = fifo;
+    process_ = std::make_unique<Process>(spec);
+}
+
+WineSimStub::~WineSimStub() {
+    if (process_->running()) {
+        command("exit");
+        if (!process_->waitForExit(std::chrono::seconds(10))) {
+            process_->kill();
+            process_->waitForExit(std::chrono::seconds(5));
+        }
+    }
+    ::close(fifo_);
+}
+
+void WineSimStub::command(const std::string& line) {
+    const std::string text = line + "\n";
+    // A FIFO takes a short line whole.
+    [[maybe_unused]] const ssize_t n = ::write(fifo_, text.data(), text.size());
+}
+
+std::size_t WineSimStub::count(const std::string& text) const {
+    const std::vector<std::string> lines = gf_completeLines(output_);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+        return l.find(text) != std::string::npos;
+    }));
+}
+
+void gf_endWinePrefix(const fs::path& prefix) {
+    if (!fs::exists(prefix)) {
+        return;
+    }
+    SpawnSpec spec;
+    spec.program = lf_wineTool("wineserver");
+    spec.args = {"-k"};
+    spec.workFolder = prefix;
+    spec.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"WINEPREFIX", prefix.string()}};
+    spec.stdoutFile = prefix.parent_path() / "wineserver.txt";
+    spec.stderrFile = prefix.parent_path() / "wineserver.txt";
+    Process p(spec);
+    p.waitForExit(std::chrono::seconds(10));
+}
+
+} // namespace ksb::e2e

@@ -1,0 +1,48 @@
+#pragma once
+// The Windows program under Wine in place of the Linux one: a Wine prefix of the run's own, the
+// registry store imported into Wine's registry (as a user would with `reg import`), drive S:
+// mapped to the scene's drive, and the folders' variables as Windows paths.
+#include "support/e2e/process.h"
+#include "support/e2e/work_folder.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ksb::e2e {
+
+// The Windows program: $KSBY_WINDOWS_BIN/ksby_p3d.exe (ctest sets it for the wine rows).
+std::filesystem::path gf_windowsProgram();
+// Makes the prefix (once per prefix), imports the registry store and maps drive S:, then turns
+// the Linux program's spawn spec into the Wine one. Throws std::runtime_error naming the step.
+SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& folder,
+                           const std::filesystem::path& prefix);
+// The Windows simulator stand-in ($KSBY_WINDOWS_BIN/simstub.exe) in a run's prefix, serving
+// the named pipe there: its stdin commands go through a FIFO, its lines into <T>/simstub.txt.
+class WineSimStub {
+public:
+    // The prefix exists (the program made it). Throws std::runtime_error naming the step.
+    WineSimStub(const std::filesystem::path& prefix, const WorkFolder& folder,
+                const Environment& programEnvironment, const std::vector<std::string>& args);
+    // "exit", then its end within 10 s, else it is killed.
+    ~WineSimStub();
+    WineSimStub(const WineSimStub&) = delete;
+    WineSimStub& operator=(const WineSimStub&) = delete;
+
+    void command(const std::string& line);
+    // Its output lines holding text.
+    std::size_t count(const std::string& text) const;
+    pid_t pid() const { return process_->pid(); }
+    const std::filesystem::path& output() const { return output_; }
+
+private:
+    std::filesystem::path output_;
+    int fifo_ = -1;
+    std::unique_ptr<Process> process_;
+};
+
+// Ends the prefix's wineserver (and with it any process left in the prefix).
+void gf_endWinePrefix(const std::filesystem::path& prefix);
+
+} // namespace ksb::e2e
