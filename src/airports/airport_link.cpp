@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -119,11 +121,14 @@ void lf_generateApf(ScannedAirport& airport) {
     std::stable_sort(airport.stands.begin(), airport.stands.end(),
                      [](const ParkPosition& a, const ParkPosition& b) { return a.name < b.name; });
     const fs::path path = folder / fileName;
+    // The bytes are made outside the lock, which only one worker holds at a time; only writing
+    // the file needs it.
+    const std::optional<std::string> bytes = gf_apfBytes(airport, false, false);
     bool saved = false;
-    {
+    if (bytes) {
         const std::lock_guard lock(scanOutputMutex);
         fs::create_directories(folder);
-        saved = gf_saveApf(airport, path, false, false);
+        saved = gf_writeTextFile(*bytes, path, false);
     }
     if (!saved) {
         lf_addScanLogLine(fmt::format("{}Generating {} did not succeed", kScanWarning, path.string()));
