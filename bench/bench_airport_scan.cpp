@@ -5,6 +5,7 @@
 // into a counting sink; (c) the whole scan writing the generated airport files. Each benchmark
 // keeps its best run; the last one judges the goals: b / a <= 1.5 and c / a <= 4.
 #include "airports/addon_scan.h"
+#include "app/scan_steps.h"
 #include "airports/airports_globals.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -128,6 +129,10 @@ void BM_ScanFolderForAirports(benchmark::State& state) {
 void BM_ScanAddonAirports(benchmark::State& state) {
     ScanSetup& setup = lf_setup();
     lf_timed(state, bestScan, [&setup] {
+        // As the start-up step runs it: the last scan's output goes first.
+        for (const char* folder : {"airports/my_ORBX", "airports/my_thirdparty"}) {
+            lf_emptyFolder(setup.work() / folder);
+        }
         std::vector<std::string> folders{setup.root().string()};
         gf_scanAddonAirports(false, folders);
     });
