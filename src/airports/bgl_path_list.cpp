@@ -11,7 +11,9 @@ void BglPathList::add(fs::path path) {
     {
         std::unique_lock lock(mutex_);
         if (unfinished_ >= kAhead) {
+            walkWait_ = WalkWait::half;
             finished_.wait(lock, [this] { return unfinished_ <= kAhead / 2; });
+            walkWait_ = WalkWait::nothing;
         }
         files_.push_back(Listed{std::move(path), {}, false});
         ++unfinished_;
@@ -46,10 +48,10 @@ void BglPathList::close() {
 
 void BglPathList::collectAll(const FailureReport& report) {
     std::unique_lock lock(mutex_);
-    while (!files_.empty()) {
-        finished_.wait(lock, [this] { return files_.front().finished; });
-        collectLocked(report);
-    }
+    walkWait_ = WalkWait::all;
+    finished_.wait(lock, [this] { return unfinished_ == 0; });
+    walkWait_ = WalkWait::nothing;
+    collectLocked(report);
 }
 
 void BglPathList::dropUntaken() {
@@ -61,7 +63,7 @@ void BglPathList::dropUntaken() {
         }
         taken_ = collected_ + files_.size();
     }
-    finished_.notify_one();
+    // Called by the walk itself, which waits for nothing meanwhile.
 }
 
 void BglPathList::work(const FileTask& task) {
@@ -89,12 +91,17 @@ void BglPathList::work(const FileTask& task) {
                 failure = "unknown failure";
             }
         }
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             file->failure = std::move(failure);
             file->finished = true;
             --unfinished_;
+            wake = (walkWait_ == WalkWait::half && unfinished_ <= kAhead / 2) ||
+                   (walkWait_ == WalkWait::all && unfinished_ == 0);
         }
-        finished_.notify_one();
+        if (wake) {
+            finished_.notify_one();
+        }
     }
 }

@@ -58,4 +58,7 @@ private:
     std::size_t taken_ = 0;            // files taken by the workers, counted from the start
     std::size_t unfinished_ = 0;
     bool closed_ = false;
+    // What the walk waits for, so that a worker wakes it only once that holds.
+    enum class WalkWait { nothing, half, all };
+    WalkWait walkWait_ = WalkWait::nothing;
 };
