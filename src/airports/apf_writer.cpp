@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "core/geodesy.h"
 #include "core/meta_block.h"
+#include "core/number_format.h"
 #include "core/parameters.h"
 #include "core/parameters_file.h"
 #include "core/text_file.h"
@@ -12,7 +13,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,14 +32,13 @@ bool lf_appendAttribute(pugi::xml_node element, const char* name, const std::str
     return lf_appendAttribute(element, name, value.c_str());
 }
 
-// The value formatted in a buffer on the stack: a scan writes millions of numbers.
-template <class... Args>
-bool lf_appendFormatted(pugi::xml_node element, const char* name,
-                        fmt::format_string<Args...> format, Args&&... args) {
-    fmt::memory_buffer text;
-    fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
-    text.push_back('\0');
-    return lf_appendAttribute(element, name, text.data());
+// A number in fixed notation ("{:.Nf}", "F" when upperCase), formatted on the stack: a scan
+// writes millions of them.
+bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals,
+                    bool upperCase) {
+    char text[kFixedTextRoom + 1];
+    *gf_formatFixed(text, value, decimals, upperCase) = '\0';
+    return lf_appendAttribute(element, name, text);
 }
 
 // The document's bytes as its save to a stream writes them.
@@ -59,7 +58,7 @@ bool lf_appendBool(pugi::xml_node element, const char* name, bool value) {
 }
 
 bool lf_appendRadius(pugi::xml_node parkpos, const ParkPosition& stand) {
-    return lf_appendFormatted(parkpos, "radius", "{:.1F}", stand.radius * kMetresPerNM);
+    return lf_appendFixed(parkpos, "radius", stand.radius * kMetresPerNM, 1, true);
 }
 
 // The learned file's copy of the settings an airport may have of its own.
@@ -86,9 +85,9 @@ bool lf_writeSettings(pugi::xml_node parameters) {
 
 bool lf_writeFullRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
     bool written =
-        lf_appendFormatted(parkpos, "latitude", "{:.6f}", stand.latitude) &&
-        lf_appendFormatted(parkpos, "longitude", "{:.6f}", stand.longitude) &&
-        lf_appendFormatted(parkpos, "heading", "{:.1F}", stand.heading * kDegreesPerRadian) &&
+        lf_appendFixed(parkpos, "latitude", stand.latitude, 6, false) &&
+        lf_appendFixed(parkpos, "longitude", stand.longitude, 6, false) &&
+        lf_appendFixed(parkpos, "heading", stand.heading * kDegreesPerRadian, 1, true) &&
         lf_appendRadius(parkpos, stand);
     written = written && (stand.heli ? lf_appendTrue(parkpos, "heli")
                                      : lf_appendBool(parkpos, "cargo", stand.cargo));
