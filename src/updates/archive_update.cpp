@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace ksb;
@@ -86,7 +87,7 @@ EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
                              zipPath, counter, folders);
 }
 
-EntryOutcome lf_extractArchive(const ZipEntry& entry, const ZipRead& read, const fs::path& zipPath,
+EntryOutcome lf_extractArchive(const ZipEntry& entry, ZipRead read, const fs::path& zipPath,
                                int& counter, ExtractionFolders& folders) {
     const std::string& name = entry.name;
     if (name.ends_with('/') || !name.ends_with(".xml")) {
@@ -124,7 +125,9 @@ EntryOutcome lf_extractArchive(const ZipEntry& entry, const ZipRead& read, const
         fs::create_directories(target.parent_path(), error);
         folders.lastParent = error ? fs::path() : target.parent_path();
     }
-    if (read.outcome != ZipRead::Outcome::read || !gf_writeTextFile(read.text, target, true)) {
+    // The line end joins the text, so that the file takes one write.
+    read.text += kLineEnd;
+    if (read.outcome != ZipRead::Outcome::read || !gf_writeTextFile(read.text, target, false)) {
         gf_logLine(fmt::format("writing {} failed?", target.string()));
         return EntryOutcome::failed;
     }
@@ -142,8 +145,9 @@ bool lf_extractArchiveEntries(const ZipArchive& archive, const fs::path& zipPath
     ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
     bool everyEntryWritten = true;
     for (const ZipEntry& entry : entries) {
-        const ZipRead read = lf_archiveEntryIsRead(entry) ? ahead.next() : ZipRead{};
-        if (lf_extractArchive(entry, read, zipPath, counter, folders) == EntryOutcome::failed) {
+        ZipRead read = lf_archiveEntryIsRead(entry) ? ahead.next() : ZipRead{};
+        if (lf_extractArchive(entry, std::move(read), zipPath, counter, folders) ==
+            EntryOutcome::failed) {
             everyEntryWritten = false;
         }
     }

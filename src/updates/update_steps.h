@@ -41,7 +41,7 @@ struct ExtractionFolders {
 };
 // The same with the entry's content given (read as the entry's extraction reads it); only
 // entries for which lf_archiveEntryIsRead holds are read.
-EntryOutcome lf_extractArchive(const ksb::ZipEntry& entry, const ksb::ZipRead& read,
+EntryOutcome lf_extractArchive(const ksb::ZipEntry& entry, ksb::ZipRead read,
                                const std::filesystem::path& zipPath, int& counter,
                                ExtractionFolders& folders);
 // Whether extracting the entry reads its content.
