@@ -25,5 +25,6 @@ void lf_timedAfter(benchmark::State& state, double& best, Prepare prepare, Work 
 
 // The same with nothing to prepare.
 template <class Work> void lf_timed(benchmark::State& state, double& best, Work work) {
-    lf_timedAfter(state, best, [] {}, work);
+    lf_timedAfter(
+        state, best, [] {}, work);
 }

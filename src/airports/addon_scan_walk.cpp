@@ -118,7 +118,8 @@ public:
             reportOuter(lf_failureText(future));
         }
         paths_.close();
-        paths_.collectAll([this](const std::string& failure, std::size_t) { reportOuter(failure); });
+        paths_.collectAll(
+            [this](const std::string& failure, std::size_t) { reportOuter(failure); });
     }
 
 private:
@@ -179,15 +180,16 @@ private:
 
     void reportInner(const std::string& failure, std::size_t pending,
                      const std::string& entryPath) {
-        context_.sink->addScanLogLine(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}",
-                                                  kScanWarning, failure, pending, entryPath));
+        context_.sink->addScanLogLine(
+            fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", kScanWarning,
+                        failure, pending, entryPath));
     }
 
     void reportOuter(const std::string& failure) {
         if (!failure.empty()) {
             context_.sink->addScanLogLine(
-                fmt::format("{} airports search in {} aborted, futs outer error: {}",
-                            kScanWarning, folder_.string(), failure));
+                fmt::format("{} airports search in {} aborted, futs outer error: {}", kScanWarning,
+                            folder_.string(), failure));
         }
     }
 

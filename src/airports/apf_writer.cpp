@@ -84,11 +84,10 @@ bool lf_writeSettings(pugi::xml_node parameters) {
 }
 
 bool lf_writeFullRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
-    bool written =
-        lf_appendFixed(parkpos, "latitude", stand.latitude, 6, false) &&
-        lf_appendFixed(parkpos, "longitude", stand.longitude, 6, false) &&
-        lf_appendFixed(parkpos, "heading", stand.heading * kDegreesPerRadian, 1, true) &&
-        lf_appendRadius(parkpos, stand);
+    bool written = lf_appendFixed(parkpos, "latitude", stand.latitude, 6, false) &&
+                   lf_appendFixed(parkpos, "longitude", stand.longitude, 6, false) &&
+                   lf_appendFixed(parkpos, "heading", stand.heading * kDegreesPerRadian, 1, true) &&
+                   lf_appendRadius(parkpos, stand);
     written = written && (stand.heli ? lf_appendTrue(parkpos, "heli")
                                      : lf_appendBool(parkpos, "cargo", stand.cargo));
     written = written && lf_appendBool(parkpos, "ramp", stand.ramp);

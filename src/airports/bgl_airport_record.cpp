@@ -242,9 +242,8 @@ void lf_decodeHelipad(ksb::ByteCursor helipadRecord, ScannedAirport& airport,
         return;
     }
     state.helipads.push_back(position);
-    state.addStand(airport.stands, fmt::format("helipad{}", state.helipadNumber),
-                   position.latitude, position.longitude, lf_headingRadians(heading), width * 0.5,
-                   false, false, true);
+    state.addStand(airport.stands, fmt::format("helipad{}", state.helipadNumber), position.latitude,
+                   position.longitude, lf_headingRadians(heading), width * 0.5, false, false, true);
     ++state.helipadNumber;
 }
 

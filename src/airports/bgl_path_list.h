@@ -50,7 +50,7 @@ private:
     };
     void collectLocked(const FailureReport& report);
 
-    std::mutex mutex_; // guards everything below; no other lock is taken under it
+    std::mutex mutex_;                 // guards everything below; no other lock is taken under it
     std::condition_variable listed_;   // a path was added or the list closed
     std::condition_variable finished_; // a file was finished
     std::deque<Listed> files_;         // from the oldest not yet collected

@@ -16,8 +16,7 @@ namespace {
 // Empty with the constructed room; a map that held keys or was moved from is made anew.
 void lf_freshSearchMap(StandSearchMap& map) {
     static const std::size_t constructedBuckets = gf_newStandSearchMap().bucket_count();
-    if (!map.empty() || map.bucket_count() != constructedBuckets ||
-        map.max_load_factor() != 1.0f) {
+    if (!map.empty() || map.bucket_count() != constructedBuckets || map.max_load_factor() != 1.0f) {
         map = gf_newStandSearchMap();
     }
 }

@@ -80,11 +80,10 @@ bool lf_archiveEntryIsRead(const ZipEntry& entry) {
 EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
                                const fs::path& zipPath, int& counter) {
     ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
-    return lf_extractArchive(entry,
-                             lf_archiveEntryIsRead(entry)
-                                 ? archive.readText(entry, kMaxArchiveEntryBytes)
-                                 : ZipRead{},
-                             zipPath, counter, folders);
+    return lf_extractArchive(
+        entry,
+        lf_archiveEntryIsRead(entry) ? archive.readText(entry, kMaxArchiveEntryBytes) : ZipRead{},
+        zipPath, counter, folders);
 }
 
 EntryOutcome lf_extractArchive(const ZipEntry& entry, ZipRead read, const fs::path& zipPath,

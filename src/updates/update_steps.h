@@ -49,8 +49,8 @@ bool lf_archiveEntryIsRead(const ksb::ZipEntry& entry);
 // Every entry in archive order through lf_extractArchive, the entries after it read (inflated)
 // ahead meanwhile on a thread of its own; false when some entry failed. A failure that ends the
 // extraction (a folder that cannot be made) is passed on once the reader has stopped.
-bool lf_extractArchiveEntries(const ksb::ZipArchive& archive,
-                              const std::filesystem::path& zipPath, int& counter);
+bool lf_extractArchiveEntries(const ksb::ZipArchive& archive, const std::filesystem::path& zipPath,
+                              int& counter);
 void lf_downloadDocs(std::string_view extension);
 
 // True when an installer was written to install_new_version.exe.

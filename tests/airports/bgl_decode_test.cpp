@@ -329,8 +329,9 @@ TEST_F(BglDecodeTest, StandsOfEarlierAirportsComeBackAsConstructed) {
             entries.push_back(gate(i));
         }
         return BglBuilder()
-            .airport(BglAirport(ident).helipad(50.3, 8.3, 10.0f, 90.0f).parking(
-                BglAirport::kParking, entries))
+            .airport(BglAirport(ident)
+                         .helipad(50.3, 8.3, 10.0f, 90.0f)
+                         .parking(BglAirport::kParking, entries))
             .bytes();
     };
     // More stands than the first airport had, then fewer, all on this thread.
@@ -349,15 +350,13 @@ TEST_F(BglDecodeTest, StandsOfEarlierAirportsComeBackAsConstructed) {
             SCOPED_TRACE(stand.name);
             EXPECT_TRUE(stand.observations.empty());
             EXPECT_TRUE(stand.realSearchMap.empty() && stand.softSearchMap.empty());
-            EXPECT_EQ(stand.realSearchMap.bucket_count(),
-                      constructed.realSearchMap.bucket_count());
-            EXPECT_EQ(stand.softSearchMap.bucket_count(),
-                      constructed.softSearchMap.bucket_count());
+            EXPECT_EQ(stand.realSearchMap.bucket_count(), constructed.realSearchMap.bucket_count());
+            EXPECT_EQ(stand.softSearchMap.bucket_count(), constructed.softSearchMap.bucket_count());
             EXPECT_TRUE(stand.adjacentStandIds.empty());
             EXPECT_EQ(stand.standId, 0u);
-            for (const bool flag : {stand.manual, stand.radiusChanged, stand.cargoChanged,
-                                    stand.relettered, stand.taken, stand.occupied, stand.blocked,
-                                    stand.adjacentTaken}) {
+            for (const bool flag :
+                 {stand.manual, stand.radiusChanged, stand.cargoChanged, stand.relettered,
+                  stand.taken, stand.occupied, stand.blocked, stand.adjacentTaken}) {
                 EXPECT_FALSE(flag);
             }
         }

@@ -132,9 +132,8 @@ TEST_F(BglPathListTest, TheWalksOwnWorkersDecodeEveryFileAndReportEachBrokenOneO
     const BglTreeCounts counts = makeBglTree(root, 40, 7);
     std::set<std::string> broken;
     for (const char* ident : {"EDDF", "EDDS", "EDDM"}) {
-        Bytes bytes = BglBuilder()
-                          .airport(BglAirport(ident).parking(BglAirport::kParking, {{}, {}}))
-                          .bytes();
+        Bytes bytes =
+            BglBuilder().airport(BglAirport(ident).parking(BglAirport::kParking, {{}, {}})).bytes();
         bytes.resize(bytes.size() - 8);
         const fs::path path = root / (std::string("broken") + ident + ".bgl");
         writeBytes(path, std::string(bytes.begin(), bytes.end()));
@@ -158,10 +157,10 @@ TEST_F(BglPathListTest, TheWalksOwnWorkersDecodeEveryFileAndReportEachBrokenOneO
             EXPECT_TRUE(broken.contains(line.substr(line.find(": ") + 2))) << line;
             ++exceptions;
         } else if (line.find(" aborted, futs ") != std::string::npos) {
-            EXPECT_TRUE(line == "===>  airports search in " + root.string() +
-                                    " aborted, futs outer error: " + failure ||
-                        line.starts_with("===>  airports search aborted, futs inner, \n" +
-                                         failure + "\n"))
+            EXPECT_TRUE(
+                line == "===>  airports search in " + root.string() +
+                            " aborted, futs outer error: " + failure ||
+                line.starts_with("===>  airports search aborted, futs inner, \n" + failure + "\n"))
                 << line;
             ++futs;
         }

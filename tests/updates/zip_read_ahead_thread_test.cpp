@@ -72,7 +72,8 @@ Extraction lf_extract(const ZipWriter& writer, bool readAhead) {
         const std::optional<ZipArchive> zip = ZipArchive::open("archive.zip");
         EXPECT_TRUE(zip);
         if (readAhead) {
-            result.everyEntryWritten = lf_extractArchiveEntries(*zip, "archive.zip", result.counter);
+            result.everyEntryWritten =
+                lf_extractArchiveEntries(*zip, "archive.zip", result.counter);
         } else {
             result.everyEntryWritten = true;
             for (const ZipEntry& entry : zip->entries()) {

@@ -23,10 +23,10 @@ bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& 
         return false;
     }
     LARGE_INTEGER size{};
-    std::size_t want = ::GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-                               size.QuadPart < 0x7FFFFFFF
-                           ? static_cast<std::size_t>(size.QuadPart) + 1
-                           : kChunk;
+    std::size_t want =
+        ::GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF
+            ? static_cast<std::size_t>(size.QuadPart) + 1
+            : kChunk;
     bool read = true;
     for (;;) {
         if (buffer.size() < length + want) {
