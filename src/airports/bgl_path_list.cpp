@@ -1,6 +1,7 @@
 #include "airports/bgl_path_list.h"
 
 #include "core/globals.h"
+#include "core/run_values.h"
 
 #include <exception>
 #include <utility>
