@@ -2,10 +2,13 @@
 // 100 folders, about 80 % with one airport record of 20 to 400 parking entries, 2 to 64 KB each.
 // Compared with the least any scan must do: one thread walking the tree with the same directory
 // iterator and reading every file whole. (b) is the walk with quick checks, workers and decoding
-// into a counting sink; (c) the whole scan writing the generated airport files. Each benchmark
-// keeps its best run; the last one judges the goals: b / a <= 1.5 and c / a <= 4.
+// into a counting sink; (c) the whole scan writing the generated airport files, into my_ORBX and
+// my_thirdparty emptied beforehand (untimed) as the start-up step empties them before every
+// scan. Each benchmark keeps its best run; the last one judges the goals: b / a <= 1.5 and
+// c / a <= 4.
 #include "airports/addon_scan.h"
 #include "airports/airports_globals.h"
+#include "app/scan_steps.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "platform/processor_count.h"
@@ -127,10 +130,18 @@ void BM_ScanFolderForAirports(benchmark::State& state) {
 
 void BM_ScanAddonAirports(benchmark::State& state) {
     ScanSetup& setup = lf_setup();
-    lf_timed(state, bestScan, [&setup] {
-        std::vector<std::string> folders{setup.root().string()};
-        gf_scanAddonAirports(false, folders);
-    });
+    lf_timedAfter(
+        state, bestScan,
+        [&setup] {
+            // As the start-up step runs the scan: after emptying the folders of the last one.
+            for (const char* folder : {"airports/my_ORBX", "airports/my_thirdparty"}) {
+                lf_emptyFolder(setup.work() / folder);
+            }
+        },
+        [&setup] {
+            std::vector<std::string> folders{setup.root().string()};
+            gf_scanAddonAirports(false, folders);
+        });
     generatedFiles = lf_generatedFileCount(setup.work());
     state.counters["generated"] = static_cast<double>(generatedFiles);
 }

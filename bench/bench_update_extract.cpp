@@ -1,5 +1,6 @@
-// The archive update's extraction (lf_extractArchive over every entry) of a generated archive of
-// 2,000 airport files of about 20 KB, against writing the same bytes to the same paths with
+// The archive update's extraction (lf_extractArchiveEntries, as the update runs it: the entries
+// inflated on a thread of their own ahead of the writing) of a generated archive of 2,000
+// airport files of about 20 KB, against writing the same bytes to the same paths with
 // std::ofstream. Each keeps its best run; the extraction judges the goal: at most 1.5 x the
 // baseline (every file is written atomically, a rename each).
 #include "support/scoped_current_dir.h"
@@ -88,9 +89,7 @@ void BM_UpdateExtractArchive(benchmark::State& state) {
     lf_timed(state, bestExtraction, [&a, &written] {
         const std::optional<ksb::ZipArchive> zip = ksb::ZipArchive::open(a.zip);
         written = 0;
-        for (const ksb::ZipEntry& entry : zip->entries()) {
-            lf_extractArchive(*zip, entry, a.zip, written);
-        }
+        lf_extractArchiveEntries(*zip, a.zip, written);
     });
     if (!lf_countIs(state, static_cast<std::size_t>(written), static_cast<std::size_t>(kFiles),
                     "files written") ||

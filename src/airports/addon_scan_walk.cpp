@@ -1,8 +1,11 @@
 // The folder step and folder walk of the add-on scan: one worker per BGL file, at most
 // workerLimit at once, every one awaited before the walk returns. The worker makes the quick
-// check for an airport section on the bytes it read, so that every file is read once.
+// check for an airport section on the bytes it read, so that every file is read once. A
+// starter that a test gives takes a task per file; the walk's own workers take the files from
+// a shared list (bgl_path_list.h).
 #include "airports/addon_scan.h"
 #include "airports/bgl_decode.h"
+#include "airports/bgl_path_list.h"
 
 #include "core/globals.h"
 #include "core/message_sink.h"
@@ -45,6 +48,16 @@ std::size_t lf_futureLimit() {
     return static_cast<std::size_t>(std::max<std::int32_t>(1, workerLimit.load()));
 }
 
+// The scan's work on one file: its failure's text, empty when it succeeded.
+std::string lf_scanFile(const fs::path& path, ksb::AirportScanSink& sink) {
+    try {
+        lf_scanBglFile(path, sink);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::string lf_failureText(std::future<std::string>& future) {
     try {
         return future.get();
@@ -82,8 +95,15 @@ public:
                 if (stop) {
                     break;
                 }
-                if (futures_.size() > lf_futureLimit()) {
-                    takeOldestDuringWalk(it->path().string());
+                if (context_.startWorker) {
+                    if (futures_.size() > lf_futureLimit()) {
+                        takeOldestDuringWalk(it->path().string());
+                    }
+                } else {
+                    const std::string entryPath = it->path().string();
+                    paths_.collectFinished([&](const std::string& failure, std::size_t pending) {
+                        reportInner(failure, pending, entryPath);
+                    });
                 }
             }
         } catch (const std::exception& e) {
@@ -95,12 +115,11 @@ public:
         while (!futures_.empty()) {
             std::future<std::string> future = std::move(futures_.front());
             futures_.pop_front();
-            if (const std::string failure = lf_failureText(future); !failure.empty()) {
-                context_.sink->addScanLogLine(
-                    fmt::format("{} airports search in {} aborted, futs outer error: {}",
-                                kScanWarning, folder_.string(), failure));
-            }
+            reportOuter(lf_failureText(future));
         }
+        paths_.close();
+        paths_.collectAll(
+            [this](const std::string& failure, std::size_t) { reportOuter(failure); });
     }
 
 private:
@@ -120,6 +139,10 @@ private:
         if (exitInProgress.load() != 0 || stopRequested.load() != 0) {
             return true;
         }
+        if (!context_.startWorker) {
+            listFile(entry.path());
+            return false;
+        }
         // The oldest worker is usually the first to end: waiting for it spares most of the
         // slot wait's polling.
         if (!futures_.empty() && runningWorkers.load() >= static_cast<std::int32_t>(lf_futureLimit())) {
@@ -130,25 +153,54 @@ private:
         return false;
     }
 
-    void startWorker(const fs::path& path) {
+    // The walk's own workers take the file from the shared list; one more is started while
+    // fewer than the limit run.
+    void listFile(const fs::path& path) {
+        paths_.add(path);
+        if (workers_ >= lf_futureLimit()) {
+            return;
+        }
         ksb::AirportScanSink* sink = context_.sink;
-        AirportScanTask task([path, sink]() -> std::string {
-            try {
-                lf_scanBglFile(path, *sink);
-            } catch (const std::exception& e) {
-                return e.what();
-            }
+        BglPathList* paths = &paths_;
+        AirportScanTask worker([paths, sink]() -> std::string {
+            paths->work([sink](const fs::path& file) { return lf_scanFile(file, *sink); });
             return {};
         });
+        try {
+            pool_.start(std::move(worker));
+        } catch (...) {
+            // Nobody would take the file: it is not decoded, as a worker that cannot start.
+            if (workers_ == 0) {
+                paths_.dropUntaken();
+            }
+            throw;
+        }
+        ++workers_;
+    }
+
+    void reportInner(const std::string& failure, std::size_t pending,
+                     const std::string& entryPath) {
+        context_.sink->addScanLogLine(
+            fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", kScanWarning,
+                        failure, pending, entryPath));
+    }
+
+    void reportOuter(const std::string& failure) {
+        if (!failure.empty()) {
+            context_.sink->addScanLogLine(
+                fmt::format("{} airports search in {} aborted, futs outer error: {}", kScanWarning,
+                            folder_.string(), failure));
+        }
+    }
+
+    void startWorker(const fs::path& path) {
+        ksb::AirportScanSink* sink = context_.sink;
+        AirportScanTask task([path, sink] { return lf_scanFile(path, *sink); });
         std::future<std::string> future = task.get_future();
         // Counted before the start, so that the next wait cannot let one too many through.
         ++runningWorkers;
         try {
-            if (context_.startWorker) {
-                context_.startWorker(std::move(task));
-            } else {
-                pool_.start(std::move(task));
-            }
+            context_.startWorker(std::move(task));
         } catch (...) {
             --runningWorkers;
             throw;
@@ -161,18 +213,19 @@ private:
         std::future<std::string> future = std::move(futures_.front());
         futures_.pop_front();
         if (const std::string failure = lf_failureText(future); !failure.empty()) {
-            context_.sink->addScanLogLine(
-                fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", kScanWarning,
-                            failure, pending, entryPath));
+            reportInner(failure, pending, entryPath);
         }
     }
 
     const fs::path& folder_;
     const AirportWalkContext& context_;
     std::string stockNative_;
-    std::deque<std::future<std::string>> futures_;
-    // The walk's own workers when the context names no starter; destroyed after every future
-    // was awaited, so no thread outlives the walk.
+    std::deque<std::future<std::string>> futures_; // of the context's starter
+    // The walk's own workers when the context names no starter: they take the files from the
+    // shared list. Destroyed after every listed file was finished, so no thread outlives the
+    // walk.
+    BglPathList paths_;
+    std::size_t workers_ = 0;
     ScanWorkerPool<AirportScanTask> pool_{lf_futureLimit()};
 };
 

@@ -10,8 +10,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <numeric>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +47,35 @@ bool lf_linkTo(const fs::path& archivedFile, const fs::path& myFolder, ScannedAi
     ++linkedOrGeneratedCount;
     archivedStandCount = lf_readNumParkpos(archivedFile);
     return true;
+}
+
+// Byte-wise by name, stands of one name in their order: the order is sorted as indices and
+// each stand moved once, since moving a stand (its maps, lists and name) costs more than
+// comparing two names.
+void lf_sortStandsByName(std::vector<ParkPosition>& stands) {
+    thread_local std::vector<std::uint32_t> order;
+    thread_local std::vector<bool> placed;
+    order.resize(stands.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&stands](std::uint32_t a, std::uint32_t b) {
+        return stands[a].name < stands[b].name;
+    });
+    // Slot i takes the stand at order[i]; each cycle of the permutation is walked once.
+    placed.assign(stands.size(), false);
+    for (std::size_t start = 0; start < stands.size(); ++start) {
+        if (placed[start] || order[start] == start) {
+            continue;
+        }
+        ParkPosition first = std::move(stands[start]);
+        std::size_t slot = start;
+        while (order[slot] != start) {
+            stands[slot] = std::move(stands[order[slot]]);
+            placed[slot] = true;
+            slot = order[slot];
+        }
+        stands[slot] = std::move(first);
+        placed[slot] = true;
+    }
 }
 
 } // namespace
@@ -116,14 +150,16 @@ void lf_generateApf(ScannedAirport& airport) {
         line += fmt::format(", of which {} helipad{}", helipads, helipads == 1 ? "" : "s");
     }
     lf_addScanLogLine(std::move(line));
-    std::stable_sort(airport.stands.begin(), airport.stands.end(),
-                     [](const ParkPosition& a, const ParkPosition& b) { return a.name < b.name; });
+    lf_sortStandsByName(airport.stands);
     const fs::path path = folder / fileName;
+    // The bytes are made outside the lock, which only one worker holds at a time; only writing
+    // the file needs it.
+    const std::optional<std::string> bytes = gf_apfBytes(airport, false, false);
     bool saved = false;
-    {
+    if (bytes) {
         const std::lock_guard lock(scanOutputMutex);
         fs::create_directories(folder);
-        saved = gf_saveApf(airport, path, false, false);
+        saved = gf_writeTextFile(*bytes, path, false);
     }
     if (!saved) {
         lf_addScanLogLine(fmt::format("{}Generating {} did not succeed", kScanWarning, path.string()));

@@ -90,6 +90,10 @@ std::vector<std::string> gf_listAirportCodes(const std::filesystem::path& folder
 // caller reports.
 bool gf_saveApf(const ScannedAirport& airport, const std::filesystem::path& path, bool learned,
                 bool handmade, pugi::xml_node skippedParkPositions = pugi::xml_node());
+// The bytes gf_saveApf writes; nothing when the document could not be made. Lets a caller
+// make them before it takes a lock for the writing alone.
+std::optional<std::string> gf_apfBytes(const ScannedAirport& airport, bool learned, bool handmade,
+                                       pugi::xml_node skippedParkPositions = pugi::xml_node());
 
 // Appends the stands of the document's <parkpositions> to stands. The aircraft database gives
 // an observation's airline and type when it knows the registration. Throws

@@ -2,17 +2,20 @@
 #include "airports/airport_files.h"
 
 #include "catalogue/catalogue.h"
-#include "core/atomic_file.h"
 #include "core/geodesy.h"
 #include "core/meta_block.h"
+#include "core/number_format.h"
 #include "core/parameters.h"
 #include "core/parameters_file.h"
+#include "core/text_file.h"
 #include "core/xml_attributes.h"
 
 #include <fmt/format.h>
 
 #include <exception>
-#include <ostream>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -20,10 +23,31 @@ namespace {
 
 constexpr std::string_view kUnknownPublisher = "unknown";
 
-bool lf_appendAttribute(pugi::xml_node element, const char* name, const std::string& value) {
+bool lf_appendAttribute(pugi::xml_node element, const char* name, const char* value) {
     pugi::xml_attribute attribute = element.append_attribute(name);
-    return attribute && attribute.set_value(value.c_str());
+    return attribute && attribute.set_value(value);
 }
+
+bool lf_appendAttribute(pugi::xml_node element, const char* name, const std::string& value) {
+    return lf_appendAttribute(element, name, value.c_str());
+}
+
+// A number in fixed notation ("{:.Nf}", "F" when upperCase), formatted on the stack: a scan
+// writes millions of them.
+bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals,
+                    bool upperCase) {
+    char text[kFixedTextRoom + 1];
+    *gf_formatFixed(text, value, decimals, upperCase) = '\0';
+    return lf_appendAttribute(element, name, text);
+}
+
+// The document's bytes as its save to a stream writes them.
+struct StringWriter final : pugi::xml_writer {
+    std::string bytes;
+    void write(const void* data, std::size_t size) override {
+        bytes.append(static_cast<const char*>(data), size);
+    }
+};
 
 bool lf_appendTrue(pugi::xml_node element, const char* name) {
     return lf_appendAttribute(element, name, "true");
@@ -33,8 +57,8 @@ bool lf_appendBool(pugi::xml_node element, const char* name, bool value) {
     return lf_appendAttribute(element, name, value ? "true" : "false");
 }
 
-std::string lf_radiusText(const ParkPosition& stand) {
-    return fmt::format("{:.1F}", stand.radius * kMetresPerNM);
+bool lf_appendRadius(pugi::xml_node parkpos, const ParkPosition& stand) {
+    return lf_appendFixed(parkpos, "radius", stand.radius * kMetresPerNM, 1, true);
 }
 
 // The learned file's copy of the settings an airport may have of its own.
@@ -60,12 +84,10 @@ bool lf_writeSettings(pugi::xml_node parameters) {
 }
 
 bool lf_writeFullRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
-    bool written =
-        lf_appendAttribute(parkpos, "latitude", fmt::format("{:.6f}", stand.latitude)) &&
-        lf_appendAttribute(parkpos, "longitude", fmt::format("{:.6f}", stand.longitude)) &&
-        lf_appendAttribute(parkpos, "heading",
-                           fmt::format("{:.1F}", stand.heading * kDegreesPerRadian)) &&
-        lf_appendAttribute(parkpos, "radius", lf_radiusText(stand));
+    bool written = lf_appendFixed(parkpos, "latitude", stand.latitude, 6, false) &&
+                   lf_appendFixed(parkpos, "longitude", stand.longitude, 6, false) &&
+                   lf_appendFixed(parkpos, "heading", stand.heading * kDegreesPerRadian, 1, true) &&
+                   lf_appendRadius(parkpos, stand);
     written = written && (stand.heli ? lf_appendTrue(parkpos, "heli")
                                      : lf_appendBool(parkpos, "cargo", stand.cargo));
     written = written && lf_appendBool(parkpos, "ramp", stand.ramp);
@@ -79,8 +101,7 @@ bool lf_writeFullRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
 bool lf_writeChangeRecord(pugi::xml_node parkpos, const ParkPosition& stand) {
     bool written = true;
     if (stand.radiusChanged) {
-        written = lf_appendTrue(parkpos, "radius_change") &&
-                  lf_appendAttribute(parkpos, "radius", lf_radiusText(stand));
+        written = lf_appendTrue(parkpos, "radius_change") && lf_appendRadius(parkpos, stand);
     }
     if (written && stand.cargoChanged) {
         written =
@@ -184,33 +205,42 @@ bool lf_writeParkPos(pugi::xml_node parkpositions, const ParkPosition& stand, bo
     return true;
 }
 
-bool gf_saveApf(const ScannedAirport& airport, const fs::path& path, bool learned, bool handmade,
-                pugi::xml_node skippedParkPositions) {
+std::optional<std::string> gf_apfBytes(const ScannedAirport& airport, bool learned, bool handmade,
+                                       pugi::xml_node skippedParkPositions) {
     pugi::xml_document doc;
     if (!gf_writeMeta(doc) || !lf_writeApfParameters(doc, airport, learned, handmade)) {
-        return false;
+        return std::nullopt;
     }
     pugi::xml_node parkpositions = doc.append_child("parkpositions");
     if (!parkpositions) {
-        return false;
+        return std::nullopt;
     }
     // Each skipped record goes where the next load skips it again: one that found no stand
     // before a manual stand of its name could take it, a refused manual one after the stand
     // that refused it.
     if (!lf_copySkipped(parkpositions, skippedParkPositions, false)) {
-        return false;
+        return std::nullopt;
     }
     for (const ParkPosition& stand : airport.stands) {
         if (!lf_writeParkPos(parkpositions, stand, learned, handmade)) {
-            return false;
+            return std::nullopt;
         }
     }
     if (!lf_copySkipped(parkpositions, skippedParkPositions, true)) {
-        return false;
+        return std::nullopt;
     }
+    StringWriter writer;
+    doc.save(writer);
+    return std::move(writer.bytes);
+}
+
+bool gf_saveApf(const ScannedAirport& airport, const fs::path& path, bool learned, bool handmade,
+                pugi::xml_node skippedParkPositions) {
     try {
+        const std::optional<std::string> bytes =
+            gf_apfBytes(airport, learned, handmade, skippedParkPositions);
         // Written beside the old file and renamed over it, so a failed write loses nothing.
-        return gf_replaceFileAtomically(path, [&doc](std::ostream& out) { doc.save(out); });
+        return bytes && gf_writeTextFile(*bytes, path, false);
     } catch (const std::exception&) {
         return false;
     }

@@ -142,6 +142,27 @@ void BglDecodingState::clear() {
     relettered = false;
 }
 
+void BglDecodingState::keepStands(std::vector<ParkPosition>& stands) {
+    for (ParkPosition& stand : stands) {
+        spareStands.push_back(std::move(stand));
+    }
+    stands.clear();
+}
+
+ParkPosition& BglDecodingState::addStand(std::vector<ParkPosition>& stands, std::string&& name,
+                                         double latitude, double longitude, double headingRad,
+                                         double radiusMetres, bool cargo, bool ramp, bool heli) {
+    if (spareStands.empty()) {
+        return stands.emplace_back(std::vector<StandObservation>{}, std::move(name), latitude,
+                                   longitude, headingRad, radiusMetres, cargo, ramp, heli);
+    }
+    ParkPosition& stand = stands.emplace_back(std::move(spareStands.back()));
+    spareStands.pop_back();
+    stand.reset({}, std::move(name), latitude, longitude, headingRad, radiusMetres, cargo, ramp,
+                heli);
+    return stand;
+}
+
 void StandNameUses::grow() {
     std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), 0);
     old.swap(slots_);
@@ -221,10 +242,8 @@ void lf_decodeHelipad(ksb::ByteCursor helipadRecord, ScannedAirport& airport,
         return;
     }
     state.helipads.push_back(position);
-    airport.stands.emplace_back(std::vector<StandObservation>{},
-                                fmt::format("helipad{}", state.helipadNumber), position.latitude,
-                                position.longitude, lf_headingRadians(heading), width * 0.5,
-                                false, false, true);
+    state.addStand(airport.stands, fmt::format("helipad{}", state.helipadNumber), position.latitude,
+                   position.longitude, lf_headingRadians(heading), width * 0.5, false, false, true);
     ++state.helipadNumber;
 }
 
@@ -281,9 +300,9 @@ void lf_decodeTaxiwayParking(ksb::ByteCursor parkingRecord, ScannedAirport& airp
         if (lettered) {
             name += kLetters[earlierUses - 1];
         }
-        ParkPosition& stand = airport.stands.emplace_back(
-            std::vector<StandObservation>{}, std::move(name), position.latitude,
-            position.longitude, lf_headingRadians(heading), radius, type == 5, type <= 7, false);
+        ParkPosition& stand =
+            state.addStand(airport.stands, std::move(name), position.latitude, position.longitude,
+                           lf_headingRadians(heading), radius, type == 5, type <= 7, false);
         stand.relettered = lettered;
         state.relettered = state.relettered || lettered;
     }
@@ -342,9 +361,9 @@ void lf_decodeAirportRecord(ksb::ByteCursor& file, std::size_t recordOffset, boo
     // thousands of airports, and fresh ones cost a stand vector and a name table each.
     thread_local ScannedAirport airport;
     thread_local BglDecodingState state;
+    state.keepStands(airport.stands);
     {
         std::vector<ParkPosition> stands = std::move(airport.stands);
-        stands.clear();
         airport = ScannedAirport{};
         airport.stands = std::move(stands);
     }

@@ -2,6 +2,7 @@
 #include "airports/bgl_decode.h"
 
 #include "core/worker_throttle.h"
+#include "platform/file_read.h"
 
 #include <fmt/format.h>
 
@@ -63,24 +64,18 @@ struct FileWords {
 // each costs more than reading it.
 std::optional<FileWords> lf_readWholeFileAsWords(const fs::path& path) {
     thread_local std::vector<std::uint8_t> buffer;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::size_t length = 0;
+    std::error_code error;
+    if (!platform::readWholeFileInto(path, buffer, length, error)) {
         return std::nullopt;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return std::nullopt;
+    const std::size_t words = (length + 3) / 4 * 4;
+    if (buffer.size() < words) {
+        buffer.resize(words);
     }
-    in.seekg(0, std::ios::beg);
-    const auto length = static_cast<std::size_t>(size);
-    buffer.resize((length + 3) / 4 * 4);
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(length), buffer.end(), 0);
-    in.read(reinterpret_cast<char*>(buffer.data()), size);
-    if (in.gcount() != size) {
-        return std::nullopt;
-    }
-    return FileWords{std::span<const std::uint8_t>(buffer), length};
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(length),
+              buffer.begin() + static_cast<std::ptrdiff_t>(words), 0);
+    return FileWords{std::span<const std::uint8_t>(buffer.data(), words), length};
 }
 
 // One airport section's records, from its first subsection's data to the end of the file.

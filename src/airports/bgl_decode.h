@@ -40,9 +40,17 @@ struct BglDecodingState {
     std::vector<Position> helipads;
     std::int32_t helipadNumber = 1;
     bool relettered = false; // some stand name got a letter
+    // Stands of earlier airports, their blocks kept for the next ones.
+    std::vector<ParkPosition> spareStands;
 
     // As new, the room of the name table and the helipad list kept.
     void clear();
+    // Takes the airport's stands as spares and leaves it none.
+    void keepStands(std::vector<ParkPosition>& stands);
+    // Appends a stand as ParkPosition's constructor makes it, in a spare when there is one.
+    ParkPosition& addStand(std::vector<ParkPosition>& stands, std::string&& name, double latitude,
+                           double longitude, double headingRad, double radiusMetres, bool cargo,
+                           bool ramp, bool heli);
 };
 
 // Exactly ".BGL" or ".bgl".

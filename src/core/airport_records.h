@@ -67,6 +67,11 @@ struct ParkPosition {
     ParkPosition(std::vector<StandObservation>&& observations, std::string&& name, double latitude,
                  double longitude, double headingRad, double radiusMetres, bool cargo, bool ramp,
                  bool heli);
+    // The stand as that constructor makes it, in storage this one already holds: a scan decodes
+    // a million stands, and three blocks for each cost more than decoding it.
+    void reset(std::vector<StandObservation>&& newObservations, std::string&& newName,
+               double newLatitude, double newLongitude, double headingRad, double radiusMetres,
+               bool newCargo, bool newRamp, bool newHeli);
 
     std::vector<StandObservation> observations;
     StandSearchMap realSearchMap = gf_newStandSearchMap();

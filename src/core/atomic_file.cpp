@@ -19,7 +19,9 @@ void lf_removeQuietly(const fs::path& path) {
 bool gf_replaceFileAtomically(const fs::path& target,
                               const std::function<void(std::ostream& out)>& writer) {
     std::error_code error;
-    if (fs::exists(target, error)) {
+    // Taken once: whether the target exists, and the permissions its replacement keeps.
+    const fs::file_status targetStatus = fs::status(target, error);
+    if (fs::exists(targetStatus)) {
         // A target we could not write in place (read-only, a folder) stays refused.
         std::fstream probe(target, std::ios::in | std::ios::out | std::ios::binary);
         if (!probe.is_open()) {
@@ -48,9 +50,8 @@ bool gf_replaceFileAtomically(const fs::path& target,
         return false;
     }
     // The replacement keeps the permissions the user gave the old file.
-    const auto status = fs::status(target, error);
-    if (!error && fs::is_regular_file(status)) {
-        fs::permissions(temporary, status.permissions(), error);
+    if (fs::is_regular_file(targetStatus)) {
+        fs::permissions(temporary, targetStatus.permissions(), error);
     }
     if (!platform::replaceFile(temporary, target, error)) {
         lf_removeQuietly(temporary);

@@ -9,10 +9,12 @@
 #include "updates/downloads.h"
 #include "updates/update_steps.h"
 #include "updates/updates.h"
+#include "updates/zip_read_ahead.h"
 
 #include <fmt/format.h>
 
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace ksb;
@@ -69,8 +71,23 @@ bool lf_downloadArchiveZip() {
     return lf_downloadFromServer(fmt::format("archive/p3d/{}", kArchiveZipFile), lf_zipPath(), true);
 }
 
+bool lf_archiveEntryIsRead(const ZipEntry& entry) {
+    const std::string& name = entry.name;
+    return !name.ends_with('/') && name.ends_with(".xml") && lf_archiveEntryTarget(name) &&
+           entry.size <= kMaxArchiveEntryBytes;
+}
+
 EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
                                const fs::path& zipPath, int& counter) {
+    ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
+    return lf_extractArchive(
+        entry,
+        lf_archiveEntryIsRead(entry) ? archive.readText(entry, kMaxArchiveEntryBytes) : ZipRead{},
+        zipPath, counter, folders);
+}
+
+EntryOutcome lf_extractArchive(const ZipEntry& entry, ZipRead read, const fs::path& zipPath,
+                               int& counter, ExtractionFolders& folders) {
     const std::string& name = entry.name;
     if (name.ends_with('/') || !name.ends_with(".xml")) {
         return EntryOutcome::skipped;
@@ -92,19 +109,24 @@ EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
             gf_logLine(fmt::format("publisher \"{}\" of {} is not a folder name, ignored",
                                    publisher, name));
         } else {
-            lf_createMissing(fs::current_path() / gf_archiveThirdPartyFolderPath() / publisher);
+            lf_createMissing(folders.airports.parent_path() / gf_archiveThirdPartyFolderPath() /
+                             publisher);
         }
     }
-    const fs::path target = fs::current_path() / kAirportsFolder / *relative;
-    const ZipRead read = archive.readText(entry, kMaxArchiveEntryBytes);
+    const fs::path target = folders.airports / *relative;
     if (read.outcome == ZipRead::Outcome::tooLarge) {
         gf_logLine(fmt::format("archive entry {} too large, skipped", name));
         return EntryOutcome::failed;
     }
     // A parent that cannot be made fails the write below, which is reported there.
-    std::error_code ignored;
-    fs::create_directories(target.parent_path(), ignored);
-    if (read.outcome != ZipRead::Outcome::read || !gf_writeTextFile(read.text, target, true)) {
+    if (target.parent_path() != folders.lastParent) {
+        std::error_code error;
+        fs::create_directories(target.parent_path(), error);
+        folders.lastParent = error ? fs::path() : target.parent_path();
+    }
+    // The line end joins the text, so that the file takes one write.
+    read.text += kLineEnd;
+    if (read.outcome != ZipRead::Outcome::read || !gf_writeTextFile(read.text, target, false)) {
         gf_logLine(fmt::format("writing {} failed?", target.string()));
         return EntryOutcome::failed;
     }
@@ -114,6 +136,21 @@ EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
                        false);
     }
     return EntryOutcome::written;
+}
+
+bool lf_extractArchiveEntries(const ZipArchive& archive, const fs::path& zipPath, int& counter) {
+    const std::vector<ZipEntry> entries = archive.entries();
+    ZipReadAhead ahead(archive, entries);
+    ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
+    bool everyEntryWritten = true;
+    for (const ZipEntry& entry : entries) {
+        ZipRead read = lf_archiveEntryIsRead(entry) ? ahead.next() : ZipRead{};
+        if (lf_extractArchive(entry, std::move(read), zipPath, counter, folders) ==
+            EntryOutcome::failed) {
+            everyEntryWritten = false;
+        }
+    }
+    return everyEntryWritten;
 }
 
 void lf_downloadDocs(std::string_view extension) {
@@ -166,11 +203,7 @@ bool gf_updateArchive() {
             gf_logLine(fmt::format("could not open {}", zipPath.string()));
             return false;
         }
-        for (const ZipEntry& entry : archive->entries()) {
-            if (lf_extractArchive(*archive, entry, zipPath, counter) == EntryOutcome::failed) {
-                everyEntryWritten = false;
-            }
-        }
+        everyEntryWritten = lf_extractArchiveEntries(*archive, zipPath, counter);
     }
     gf_showMessage(fmt::format("{} extracted {} files", zipPath.string(), counter), true);
     if (fs::exists(zipPath)) {

@@ -33,6 +33,24 @@ enum class EntryOutcome {
 // One archive entry below airports; counter counts the written ones.
 EntryOutcome lf_extractArchive(const ksb::ZipArchive& archive, const ksb::ZipEntry& entry,
                                const std::filesystem::path& zipPath, int& counter);
+// Where an extraction writes: the airports folder below the working folder, and the folder an
+// entry's file went to last (made then, so the next file there needs no look).
+struct ExtractionFolders {
+    std::filesystem::path airports;
+    std::filesystem::path lastParent;
+};
+// The same with the entry's content given (read as the entry's extraction reads it); only
+// entries for which lf_archiveEntryIsRead holds are read.
+EntryOutcome lf_extractArchive(const ksb::ZipEntry& entry, ksb::ZipRead read,
+                               const std::filesystem::path& zipPath, int& counter,
+                               ExtractionFolders& folders);
+// Whether extracting the entry reads its content.
+bool lf_archiveEntryIsRead(const ksb::ZipEntry& entry);
+// Every entry in archive order through lf_extractArchive, the entries after it read (inflated)
+// ahead meanwhile on a thread of its own; false when some entry failed. A failure that ends the
+// extraction (a folder that cannot be made) is passed on once the reader has stopped.
+bool lf_extractArchiveEntries(const ksb::ZipArchive& archive, const std::filesystem::path& zipPath,
+                              int& counter);
 void lf_downloadDocs(std::string_view extension);
 
 // True when an installer was written to install_new_version.exe.

@@ -94,24 +94,32 @@ ZipRead ZipArchive::readText(const ZipEntry& entry, std::size_t maxBytes) const 
     if (!file) {
         return result;
     }
-    std::vector<char> chunk(kChunkBytes);
+    // Read straight into the text, sized by the stated size and one byte more, so that a size
+    // that lies short shows and the cap still holds; no chunk buffer per entry (an archive has
+    // thousands of entries, and a fresh half-megabyte buffer each cost more than inflating).
+    std::string& text = result.text;
+    std::size_t filled = 0;
+    text.resize(static_cast<std::size_t>(entry.size) + 1);
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
+        if (filled == text.size()) {
+            text.resize(filled + kGrowBytes);
+        }
+        const zip_int64_t got = zip_fread(file.get(), text.data() + filled, text.size() - filled);
         if (got < 0) {
-            result.text.clear();
+            text.clear();
             return result;
         }
         if (got == 0) {
             break;
         }
-        // The stated size may lie; the cap holds for what is really read.
-        if (result.text.size() + static_cast<std::size_t>(got) > maxBytes) {
-            result.text.clear();
+        filled += static_cast<std::size_t>(got);
+        if (filled > maxBytes) {
+            text.clear();
             result.outcome = ZipRead::Outcome::tooLarge;
             return result;
         }
-        result.text.append(chunk.data(), static_cast<std::size_t>(got));
     }
+    text.resize(filled);
     result.outcome = ZipRead::Outcome::read;
     return result;
 }

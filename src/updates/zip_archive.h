@@ -48,6 +48,8 @@ public:
     int streamTo(const ZipEntry& entry, std::ostream& out) const;
 
     static constexpr std::size_t kChunkBytes = 524288;
+    // How much more room a read whole takes each time the entry holds more than it stated.
+    static constexpr std::size_t kGrowBytes = 65536;
 
 private:
     struct Closer {

@@ -294,6 +294,77 @@ TEST_F(BglDecodeTest, EntriesOfBothKindsWithAirlineCodesFollowOneAnother) {
     }
 }
 
+// Marks every stand it is given as used in every way, as a park airport would; the decoder
+// must still hand the next airport only stands as constructed.
+class DirtyingSink final : public ksb::AirportScanSink {
+public:
+    bool linkArchivedAirport(ScannedAirport& airport, int& archivedStandCount,
+                             std::string_view bglPath) override {
+        return recorder.linkArchivedAirport(airport, archivedStandCount, bglPath);
+    }
+    void generateApf(ScannedAirport& airport) override {
+        recorder.generateApf(airport);
+        for (ParkPosition& stand : airport.stands) {
+            stand.observations.emplace_back();
+            for (std::uint32_t key = 10001; key < 10020; ++key) {
+                stand.realSearchMap[key];
+                stand.softSearchMap[key];
+            }
+            stand.adjacentStandIds.assign(20, 1);
+            stand.standId = 3;
+            stand.manual = stand.radiusChanged = stand.cargoChanged = stand.relettered = true;
+            stand.taken = stand.occupied = stand.blocked = stand.adjacentTaken = true;
+        }
+    }
+    void addScanLogLine(std::string line) override { recorder.addScanLogLine(std::move(line)); }
+
+    RecordingAirportScanSink recorder;
+};
+
+TEST_F(BglDecodeTest, StandsOfEarlierAirportsComeBackAsConstructed) {
+    DirtyingSink dirtying;
+    const auto airport = [](std::string_view ident, std::uint32_t gates) {
+        std::vector<BglParkingEntry> entries;
+        for (std::uint32_t i = 1; i <= gates; ++i) {
+            entries.push_back(gate(i));
+        }
+        return BglBuilder()
+            .airport(BglAirport(ident)
+                         .helipad(50.3, 8.3, 10.0f, 90.0f)
+                         .parking(BglAirport::kParking, entries))
+            .bytes();
+    };
+    // More stands than the first airport had, then fewer, all on this thread.
+    for (const auto& [ident, gates] : {std::pair{"EDDF", 5u}, {"EDDS", 9u}, {"EDDM", 2u}}) {
+        lf_decodeBglBytes(airport(ident, gates), kPath, dirtying);
+    }
+    const std::vector<ScannedAirport> generated = dirtying.recorder.generated();
+    ASSERT_EQ(generated.size(), 3u);
+    const ParkPosition constructed({}, "g1", 50.0, 8.0, 0.0, 20.0, false, false, false);
+    for (const ScannedAirport& one : generated) {
+        SCOPED_TRACE(one.ident);
+        ASSERT_FALSE(one.stands.empty());
+        EXPECT_EQ(one.stands.front().name, "helipad1");
+        EXPECT_TRUE(one.stands.front().heli);
+        for (const ParkPosition& stand : one.stands) {
+            SCOPED_TRACE(stand.name);
+            EXPECT_TRUE(stand.observations.empty());
+            EXPECT_TRUE(stand.realSearchMap.empty() && stand.softSearchMap.empty());
+            EXPECT_EQ(stand.realSearchMap.bucket_count(), constructed.realSearchMap.bucket_count());
+            EXPECT_EQ(stand.softSearchMap.bucket_count(), constructed.softSearchMap.bucket_count());
+            EXPECT_TRUE(stand.adjacentStandIds.empty());
+            EXPECT_EQ(stand.standId, 0u);
+            for (const bool flag :
+                 {stand.manual, stand.radiusChanged, stand.cargoChanged, stand.relettered,
+                  stand.taken, stand.occupied, stand.blocked, stand.adjacentTaken}) {
+                EXPECT_FALSE(flag);
+            }
+        }
+    }
+    EXPECT_EQ(generated[1].stands.size(), 10u);
+    EXPECT_EQ(generated[2].stands.back().name, "g2");
+}
+
 TEST_F(BglDecodeTest, OnlyTheFirstParkingSubRecordIsRead) {
     decode(BglAirport()
                .parking(BglAirport::kParking, {gate(1)})

@@ -94,4 +94,47 @@ TEST(ParkPosition, DefaultAndCopiedStandsHaveTheSameMaps) {
     EXPECT_EQ(copy.softSearchMap.max_load_factor(), 1.0f);
 }
 
+TEST(ParkPosition, AResetStandIsTheStandTheConstructorMakes) {
+    // A stand that has been everything: learned on, searched, numbered, flagged; and one whose
+    // maps and lists were moved away.
+    ParkPosition used({}, "A1", 1.0, 2.0, 3.0, 100.0, true, true, true);
+    used.observations.emplace_back();
+    for (std::uint32_t key = 10001; key < 10040; ++key) {
+        used.realSearchMap[key];
+        used.softSearchMap[key];
+    }
+    used.adjacentStandIds = {1, 2, 3};
+    used.standId = 7;
+    used.manual = used.radiusChanged = used.cargoChanged = used.relettered = true;
+    used.taken = used.occupied = used.blocked = used.adjacentTaken = true;
+    ParkPosition movedFrom({}, "A2", 1.0, 2.0, 3.0, 100.0, true, true, true);
+    const ParkPosition taker = std::move(movedFrom);
+
+    std::vector<StandObservation> observations(1);
+    const ParkPosition made(std::vector<StandObservation>(observations), std::string("D7"),
+                            52.308611, 4.763889, std::numbers::pi / 2, 45.0, true, false, false);
+    for (ParkPosition* stand : {&used, &movedFrom}) {
+        SCOPED_TRACE(stand->name);
+        stand->reset(std::vector<StandObservation>(observations), std::string("D7"), 52.308611,
+                     4.763889, std::numbers::pi / 2, 45.0, true, false, false);
+        EXPECT_EQ(stand->observations.size(), 1u);
+        EXPECT_EQ(stand->name, made.name);
+        EXPECT_EQ(stand->latitude, made.latitude);
+        EXPECT_EQ(stand->longitude, made.longitude);
+        EXPECT_EQ(stand->heading, made.heading);
+        EXPECT_EQ(stand->radius, made.radius);
+        EXPECT_EQ(stand->standId, 0u);
+        for (const bool flag : {stand->manual, stand->radiusChanged, stand->cargoChanged,
+                                stand->relettered, stand->taken, stand->occupied, stand->blocked,
+                                stand->adjacentTaken, stand->ramp, stand->heli}) {
+            EXPECT_FALSE(flag);
+        }
+        EXPECT_TRUE(stand->cargo);
+        EXPECT_TRUE(stand->adjacentStandIds.empty());
+        EXPECT_GE(stand->adjacentStandIds.capacity(), 8u);
+        expectFreshMap(stand->realSearchMap);
+        expectFreshMap(stand->softSearchMap);
+    }
+}
+
 } // namespace

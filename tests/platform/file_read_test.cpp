@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,20 @@ TEST(FileReadTest, ReadsTheWholeFileOrSaysWhyNot) {
         EXPECT_EQ(platform::readWholeFile(folder / c.file, bytes, error), c.read);
         EXPECT_EQ(static_cast<bool>(error), !c.read) << error.message();
         EXPECT_EQ(bytes, c.bytes);
+
+        // Into a kept buffer, longer than the file or not: only its first length bytes count,
+        // and it never shrinks.
+        for (const std::size_t kept : {std::size_t{0}, std::size_t{300'000}}) {
+            std::vector<std::uint8_t> buffer(kept, 0xAB);
+            std::size_t length = 7;
+            error = std::make_error_code(std::errc::interrupted);
+            EXPECT_EQ(platform::readWholeFileInto(folder / c.file, buffer, length, error), c.read);
+            EXPECT_EQ(static_cast<bool>(error), !c.read) << error.message();
+            ASSERT_LE(length, buffer.size());
+            EXPECT_GE(buffer.size(), kept);
+            EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(length)),
+                      c.bytes);
+        }
     }
 }
 

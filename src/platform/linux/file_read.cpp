@@ -1,42 +1,84 @@
 #include "platform/file_read.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
 
 namespace platform {
 
-bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::error_code& error) {
-    bytes.clear();
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads to the end into buffer from 0, growing it as needed; the size is a hint only: one read
+// for the whole of a regular file, and a file that grows meanwhile is read to its end.
+template <class Buffer>
+bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& length,
+                std::error_code& error) {
+    length = 0;
     error.clear();
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        error.assign(errno != 0 ? errno : ENOENT, std::generic_category());
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        error.assign(errno, std::generic_category());
         return false;
     }
-    // The size is a hint only: one read for the whole file, and a file that grows meanwhile is
-    // read to its end.
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    std::size_t chunk = sizeError ? 65536 : static_cast<std::size_t>(size) + 1;
-    // A failed read (a folder, an I/O error) sets badbit; the stream reports it, never throws.
-    while (true) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + chunk);
-        errno = 0;
-        in.read(bytes.data() + had, static_cast<std::streamsize>(chunk));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.resize(had + got);
-        if (in.bad()) {
-            bytes.clear();
-            error.assign(errno != 0 ? errno : EIO, std::generic_category());
+    struct stat status {};
+    const bool regular = ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
+    std::size_t want = regular ? static_cast<std::size_t>(status.st_size) + 1 : kChunk;
+    for (;;) {
+        if (buffer.size() < length + want) {
+            buffer.resize(length + want);
+        }
+        const ssize_t got = ::read(file.get(), buffer.data() + length, want);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error.assign(errno, std::generic_category());
+            length = 0;
             return false;
         }
-        if (got < chunk) {
+        length += static_cast<std::size_t>(got);
+        // A regular file that gave all it had when asked for more is at its end.
+        if (got == 0 || (regular && static_cast<std::size_t>(got) < want &&
+                         length >= static_cast<std::size_t>(status.st_size))) {
             return true;
         }
-        chunk = 65536;
+        want = kChunk;
     }
+}
+
+} // namespace
+
+bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::error_code& error) {
+    bytes.clear();
+    std::size_t length = 0;
+    const bool read = lf_readAll(path, bytes, length, error);
+    bytes.resize(length);
+    return read;
+}
+
+bool readWholeFileInto(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
+                       std::size_t& length, std::error_code& error) {
+    return lf_readAll(path, buffer, length, error);
 }
 
 } // namespace platform
