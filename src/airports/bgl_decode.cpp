@@ -2,6 +2,7 @@
 #include "airports/bgl_decode.h"
 
 #include "core/worker_throttle.h"
+#include "platform/per_thread.h"
 
 #include <fmt/format.h>
 
@@ -62,7 +63,7 @@ struct FileWords {
 // The file in the thread's own buffer: a scan reads thousands of files, and a fresh buffer for
 // each costs more than reading it.
 std::optional<FileWords> lf_readWholeFileAsWords(const fs::path& path) {
-    thread_local std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t>& buffer = platform::perThread<std::vector<std::uint8_t>>();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
