@@ -242,22 +242,26 @@ TEST_F(AirportsTest, AirportCodesAreTheFourCharacterStemsOfTheXmlFiles) {
 }
 
 TEST_F(AirportsTest, TheFolderListingsFailuresPassThroughAsTheyAre) {
-    fs::create_directories("airports/looped");
-    fs::create_symlink("loop.xml", "airports/looped/loop.xml");
     struct Case {
         const char* name;
         fs::path folder;
         fs::filesystem_error expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a folder that cannot be opened", "airports/missing",
          fs::filesystem_error("directory iterator cannot open directory",
                               fs::path("airports/missing"),
                               std::make_error_code(std::errc::no_such_file_or_directory))},
-        {"an entry whose state cannot be read", "airports/looped",
-         fs::filesystem_error("status", fs::path("airports/looped/loop.xml"),
-                              std::make_error_code(std::errc::too_many_symbolic_link_levels))},
     };
+    // Windows reports a state that cannot be read as not found, and tests make no links there.
+    if (!kWindows) {
+        fs::create_directories("airports/looped");
+        fs::create_symlink("loop.xml", "airports/looped/loop.xml");
+        cases.push_back(
+            {"linux: an entry whose state cannot be read", "airports/looped",
+             fs::filesystem_error("status", fs::path("airports/looped/loop.xml"),
+                                  std::make_error_code(std::errc::too_many_symbolic_link_levels))});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
