@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "core/config_paths.h"
 #include "core/text_file.h"
+#include "platform/per_thread.h"
 
 #include <fmt/format.h>
 
@@ -53,8 +54,11 @@ bool lf_linkTo(const fs::path& archivedFile, const fs::path& myFolder, ScannedAi
 // each stand moved once, since moving a stand (its maps, lists and name) costs more than
 // comparing two names.
 void lf_sortStandsByName(std::vector<ParkPosition>& stands) {
-    thread_local std::vector<std::uint32_t> order;
-    thread_local std::vector<bool> placed;
+    struct SortScratch {
+        std::vector<std::uint32_t> order;
+        std::vector<bool> placed;
+    };
+    auto& [order, placed] = platform::perThread<SortScratch>();
     order.resize(stands.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&stands](std::uint32_t a, std::uint32_t b) {

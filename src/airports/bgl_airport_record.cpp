@@ -3,6 +3,7 @@
 
 #include "core/geodesy.h"
 #include "core/log.h"
+#include "platform/per_thread.h"
 
 #include <fmt/format.h>
 
@@ -359,8 +360,8 @@ void lf_decodeAirportRecord(ksb::ByteCursor& file, std::size_t recordOffset, boo
                             ksb::AirportScanSink& sink) {
     // The thread's own airport and decoding state, cleared for each record: a scan decodes
     // thousands of airports, and fresh ones cost a stand vector and a name table each.
-    thread_local ScannedAirport airport;
-    thread_local BglDecodingState state;
+    ScannedAirport& airport = platform::perThread<ScannedAirport>();
+    BglDecodingState& state = platform::perThread<BglDecodingState>();
     state.keepStands(airport.stands);
     {
         std::vector<ParkPosition> stands = std::move(airport.stands);

@@ -3,6 +3,7 @@
 
 #include "core/worker_throttle.h"
 #include "platform/file_read.h"
+#include "platform/per_thread.h"
 
 #include <fmt/format.h>
 
@@ -63,7 +64,10 @@ struct FileWords {
 // The file in the thread's own buffer: a scan reads thousands of files, and a fresh buffer for
 // each costs more than reading it.
 std::optional<FileWords> lf_readWholeFileAsWords(const fs::path& path) {
-    thread_local std::vector<std::uint8_t> buffer;
+    struct FileBuffer {
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t>& buffer = platform::perThread<FileBuffer>().bytes;
     std::size_t length = 0;
     std::error_code error;
     if (!platform::readWholeFileInto(path, buffer, length, error)) {

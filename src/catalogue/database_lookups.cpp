@@ -1,6 +1,7 @@
 // The read-only lookups of the aircraft database.
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_state.h"
+#include "platform/per_thread.h"
 
 #include <locale>
 #include <regex>
@@ -30,7 +31,8 @@ void lf_fillNarrowCache() {
 // pattern. The publisher lookup tries every name for every scanned livery, and compiling a
 // pattern costs far more than matching it.
 const std::optional<std::regex>& lf_icasePattern(const std::string& name) {
-    thread_local std::unordered_map<std::string, std::optional<std::regex>> patterns;
+    auto& patterns =
+        platform::perThread<std::unordered_map<std::string, std::optional<std::regex>>>();
     auto it = patterns.find(name);
     if (it == patterns.end()) {
         lf_fillNarrowCache();

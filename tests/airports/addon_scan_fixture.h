@@ -12,7 +12,9 @@
 #include "support/airport_scan_sinks.h"
 #include "support/bgl_builder.h"
 #include "support/fake_window_port.h"
+#include "support/native_path_text.h"
 #include "support/recording_sinks.h"
+#include "support/scoped_drive.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>

@@ -28,8 +28,11 @@ TEST_F(AddonScanTest, TheFolderStepSkipsWhatItCannotScan) {
     writeAirportBgl(drive / "addons/EHAM.bgl", "EHAM", 1);
     writeAirportBgl(drive / "Prepar3D v5/Scenery/World/EDDF.bgl", "EDDF", 1);
     writeBytes(drive / "file.txt", "x");
-    const ScopedEnv d("KSBY_DRIVE_D", drive.string());
-    const ScopedEnv s("KSBY_DRIVE_S", drive.string());
+    const ScopedDrive driveD('D', drive);
+    const ScopedDrive driveS('S', drive);
+    const std::string& d = driveD.root();
+    SIM_INSTALL_PATH.assign(driveS.root() + "\\Prepar3D v5");
+    stockAirportsPath.set(driveS.root() + "\\Prepar3D v5\\Scenery");
     struct Case {
         const char* name;
         std::string text;
@@ -38,11 +41,11 @@ TEST_F(AddonScanTest, TheFolderStepSkipsWhatItCannotScan) {
     };
     const Case cases[] = {
         {"empty text", "", {}, {}},
-        {"missing folder", "D:\\missing", {"D:\\missing does not exist, skipped!"}, {}},
+        {"missing folder", d + "\\missing", {d + "\\missing does not exist, skipped!"}, {}},
         {"unmapped drive", "Q:\\addons", {"Q:\\addons does not exist, skipped!"}, {}},
-        {"a file", "D:\\file.txt", {"D:\\file.txt is not a folder name, skipped!"}, {}},
-        {"a stock folder", "S:\\Prepar3D v5\\Scenery\\World", {}, {}},
-        {"a drive-mapped folder", "D:\\addons", {}, {"EHAM"}},
+        {"a file", d + "\\file.txt", {d + "\\file.txt is not a folder name, skipped!"}, {}},
+        {"a stock folder", driveS.root() + "\\Prepar3D v5\\Scenery\\World", {}, {}},
+        {"a drive-mapped folder", d + "\\addons", {}, {"EHAM"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +77,9 @@ TEST_F(AddonScanTest, TheWalkDecodesOnlyBglFilesWithAnAirportSection) {
     writeAirportBgl(root / "d/deeper/LEAB.bgl", "LEAB", 1);
     writeAirportBgl(root / "sim/Prepar3D v5/Scenery/EGLL.bgl", "EGLL", 1);
     BglBuilder().section(0x65, Bytes(64, 1)).writeTo(root / "c/terrain.bgl");
-    const ScopedEnv s("KSBY_DRIVE_S", (root / "sim").string());
+    const ScopedDrive driveS('S', root / "sim");
+    SIM_INSTALL_PATH.assign(driveS.root() + "\\Prepar3D v5");
+    stockAirportsPath.set(driveS.root() + "\\Prepar3D v5\\Scenery");
     RecordingAirportScanSink sink;
     lf_scanFolderForAirports(root, inlineContext(sink));
     EXPECT_EQ(sorted(sink.linkedIdents()), (std::vector<std::string>{"KJFK", "LEAB"}));
@@ -176,21 +181,44 @@ TEST_F(AddonScanTest, TheLinkStepPointsAtTheArchivedFile) {
         const char* linkFile;
     };
     const Case cases[] = {
-        {"ORBX folder missing", "/orbx/a.bgl", std::nullopt, false, false,
-         {"from filename => publisher  ORBX", "\nairports/archive/ORBX folder does not exist\n"},
-         nullptr},
-        {"ORBX file missing", "/orbx/a.bgl", std::nullopt, true, false,
-         {"from filename => publisher  ORBX", "airports/archive/ORBX/EHAM.xml does not exist"},
-         nullptr},
-        {"ORBX file present", "/orbx/a.bgl", "airports/archive/ORBX/EHAM.xml", true, true,
+        {"ORBX folder missing",
+         "/orbx/a.bgl",
+         std::nullopt,
+         false,
+         false,
          {"from filename => publisher  ORBX",
-          "ORBX airport EHAM linked to airports/archive/ORBX/EHAM.xml"},
+          "\n" + nativePath("airports/archive/ORBX") + " folder does not exist\n"},
+         nullptr},
+        {"ORBX file missing",
+         "/orbx/a.bgl",
+         std::nullopt,
+         true,
+         false,
+         {"from filename => publisher  ORBX",
+          nativePath("airports/archive/ORBX/EHAM.xml") + " does not exist"},
+         nullptr},
+        {"ORBX file present",
+         "/orbx/a.bgl",
+         "airports/archive/ORBX/EHAM.xml",
+         true,
+         true,
+         {"from filename => publisher  ORBX",
+          "ORBX airport EHAM linked to " + nativePath("airports/archive/ORBX/EHAM.xml")},
          "airports/my_ORBX/EHAM.txt"},
-        {"third-party folder missing", "/Aerosoft/a.bgl", std::nullopt, false, false,
-         {"\nairports/archive/thirdparty/Aerosoft folder does not exist\n"}, nullptr},
-        {"third-party file present", "/Aerosoft/a.bgl",
-         "airports/archive/thirdparty/Aerosoft/EHAM.xml", true, true,
-         {"thirdparty EHAM linked to airports/archive/thirdparty/Aerosoft/EHAM.xml"},
+        {"third-party folder missing",
+         "/Aerosoft/a.bgl",
+         std::nullopt,
+         false,
+         false,
+         {"\n" + nativePath("airports/archive/thirdparty/Aerosoft") + " folder does not exist\n"},
+         nullptr},
+        {"third-party file present",
+         "/Aerosoft/a.bgl",
+         "airports/archive/thirdparty/Aerosoft/EHAM.xml",
+         true,
+         true,
+         {"thirdparty EHAM linked to " +
+          nativePath("airports/archive/thirdparty/Aerosoft/EHAM.xml")},
          "airports/my_thirdparty/EHAM.txt"},
         {"unknown publisher", "/other/a.bgl", std::nullopt, true, false, {}, nullptr},
     };
@@ -229,7 +257,8 @@ TEST_F(AddonScanTest, ALinkFileThatCannotBeWrittenLinksNothing) {
     EXPECT_EQ(archived, 0);
     EXPECT_EQ(reportLines(),
               (std::vector<std::string>{"from filename => publisher  ORBX",
-                                        "===> airports/my_ORBX/EHAM.txt could not be written"}));
+                                        "===> " + nativePath("airports/my_ORBX/EHAM.txt") +
+                                            " could not be written"}));
     EXPECT_EQ(linkedOrGeneratedCount.load(), 0);
 }
 
@@ -299,7 +328,8 @@ TEST_F(AddonScanTest, AGeneratedFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(gf_scanAddonAirports(false, folders));
     const std::vector<std::string> lines = fileLines("output/info/AirportsScanLog.txt");
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "===> Generating airports/my_thirdparty/EHAM.xml did not succeed"),
+                        "===> Generating " + nativePath("airports/my_thirdparty/EHAM.xml") +
+                            " did not succeed"),
               lines.end());
     EXPECT_EQ(linkedOrGeneratedCount.load(), 0);
     EXPECT_TRUE(fs::is_directory("airports/my_thirdparty/EHAM.xml/inside"));
@@ -323,7 +353,7 @@ TEST_F(AddonScanTest, GeneratedFilesOfAirportsWithQualityFactorsAreLearnedOfflin
          {"EHAM"},
          true,
          1,
-         {"EHAM copied to TO_BE_LEARNED_OFFLINE/EHAM.xml"}},
+         {"EHAM copied to " + nativePath("TO_BE_LEARNED_OFFLINE/EHAM.xml")}},
         {"ORBX without factors",
          {{"EDDF", false}},
          {},
@@ -344,7 +374,7 @@ TEST_F(AddonScanTest, GeneratedFilesOfAirportsWithQualityFactorsAreLearnedOfflin
          {"EDDS", "EHAM"},
          true,
          2,
-         {"EDDS copied to TO_BE_LEARNED_OFFLINE/EDDS.xml"}},
+         {"EDDS copied to " + nativePath("TO_BE_LEARNED_OFFLINE/EDDS.xml")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,7 +445,7 @@ TEST_F(AddonScanTest, TheReportFileReplacesTheLastOneAndTheReportIsEmptied) {
               (std::vector<std::string>{"Scanning for addon airports in " + folders[0],
                                         "===> EHAM has 1 parkpos while archived one has 0",
                                         "Generated EHAM.xml: 1 position"}));
-    EXPECT_TRUE(log->contains("output/info/AirportsScanLog.txt written"));
+    EXPECT_TRUE(log->contains(nativePath("output/info/AirportsScanLog.txt") + " written"));
     EXPECT_TRUE(reportLines().empty());
     const std::vector<RecordedMessage> all = messages.all();
     ASSERT_FALSE(all.empty());
@@ -427,7 +457,8 @@ TEST_F(AddonScanTest, AReportFileThatCannotBeReplacedIsNotCalledWritten) {
     std::vector<std::string> folders;
     EXPECT_FALSE(gf_scanAddonAirports(false, folders));
     EXPECT_TRUE(log->contains("problems with removing previous files (maybe still open?)"));
-    EXPECT_TRUE(log->contains("===> output/info/AirportsScanLog.txt could not be written"));
+    EXPECT_TRUE(log->contains("===> " + nativePath("output/info/AirportsScanLog.txt") +
+                              " could not be written"));
     EXPECT_FALSE(log->contains("AirportsScanLog.txt written"));
 }
 

@@ -178,8 +178,8 @@ TEST_F(AddonScanThreadTest, TheLeabPackageScansToOneGeneratedFile) {
     KSBY_REQUIRE_REALDATA();
     gf_setAirportWalkSeams({});
     workerLimit = 4;
-    const ScopedEnv drive("KSBY_DRIVE_R", realdataDir().string());
-    std::vector<std::string> folders{"R:\\leab"};
+    const ScopedDrive driveR('R', realdataDir());
+    std::vector<std::string> folders{driveR.root() + "\\leab"};
     EXPECT_TRUE(gf_scanAddonAirports(false, folders));
     EXPECT_TRUE(log->contains("Airports scan successful"));
     EXPECT_EQ(runningWorkers.load(), 0);

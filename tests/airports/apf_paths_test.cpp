@@ -2,6 +2,8 @@
 // codes of a folder.
 #include "airports_test_fixture.h"
 #include "core/xml_files.h"
+#include "support/native_path_text.h"
+#include "support/on_windows.h"
 
 #include <algorithm>
 #include <system_error>
@@ -74,10 +76,15 @@ TEST_F(AirportsTest, TheAirportFileIsFoundInTheOrderOfItsCandidates) {
          true},
         {"nothing at all", {}, fs::path(), false},
         {"another airport's files only",
-         {{"airports/archive/stock/EHAMX.xml", airportFile},
-          {"airports/my_ORBX/eham.xml", airportFile}},
+         {{"airports/archive/stock/EHAMX.xml", airportFile}},
          fs::path(),
          false},
+        // Windows finds a file whatever the case of its name.
+        {kWindows ? "windows: a lower-case name is the airport's file"
+                  : "linux: a lower-case name is another airport's file",
+         {{"airports/my_ORBX/eham.xml", airportFile}},
+         kWindows ? kOrbxFile : fs::path(),
+         kWindows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,58 +133,70 @@ TEST_F(AirportsTest, TheLearnedFileLiesInTheLearnedFolderOfItsKind) {
         bool fileExists = true;
     };
     const Case cases[] = {
-        {"stock archive", kStockFile, std::nullopt, "airports/learned/stock/EHAM.xml", {}},
-        {"ORBX archive", kArchivedOrbx, std::nullopt, "airports/learned/ORBX/EHAM.xml", {}},
+        {"stock archive",
+         kStockFile,
+         std::nullopt,
+         nativePath("airports/learned/stock/EHAM.xml"),
+         {}},
+        {"ORBX archive",
+         kArchivedOrbx,
+         std::nullopt,
+         nativePath("airports/learned/ORBX/EHAM.xml"),
+         {}},
         {"third-party archive",
          kArchivedThirdParty,
          std::nullopt,
-         "airports/learned/thirdparty/Aerosoft/EHAM.xml",
+         nativePath("airports/learned/thirdparty/Aerosoft/EHAM.xml"),
          {}},
-        {"my_ORBX", kOrbxFile, std::string("ORBX"), "airports/learned/ORBX/EHAM.xml", {}},
+        {"my_ORBX",
+         kOrbxFile,
+         std::string("ORBX"),
+         nativePath("airports/learned/ORBX/EHAM.xml"),
+         {}},
         {"my_thirdparty with a publisher",
          kThirdPartyFile,
          std::string("FlyTampa"),
-         "airports/learned/thirdparty/FlyTampa/EHAM.xml",
+         nativePath("airports/learned/thirdparty/FlyTampa/EHAM.xml"),
          {}},
         {"my_thirdparty without a publisher",
          kThirdPartyFile,
          std::nullopt,
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {}},
         {"my_thirdparty file missing",
          "airports/my_thirdparty/EDDF.xml",
          std::nullopt,
-         "airports/learned/thirdparty/EDDF.xml",
+         nativePath("airports/learned/thirdparty/EDDF.xml"),
          {},
          false},
         {"publisher leading out of the folder",
          kThirdPartyFile,
          std::string("../../../etc"),
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {"===> publisher \"../../../etc\" of airports/my_thirdparty/EHAM.xml is not a folder "
           "name, ignored"}},
         {"publisher with a backslash",
          kThirdPartyFile,
          std::string("a\\b"),
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {"===> publisher \"a\\b\" of airports/my_thirdparty/EHAM.xml is not a folder name, "
           "ignored"}},
         {"publisher with a drive colon",
          kThirdPartyFile,
          std::string("C:"),
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {"===> publisher \"C:\" of airports/my_thirdparty/EHAM.xml is not a folder name, "
           "ignored"}},
         {"publisher naming the parent folder",
          kThirdPartyFile,
          std::string(".."),
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {"===> publisher \"..\" of airports/my_thirdparty/EHAM.xml is not a folder name, "
           "ignored"}},
         {"publisher naming the folder itself",
          kThirdPartyFile,
          std::string("."),
-         "airports/learned/thirdparty/EHAM.xml",
+         nativePath("airports/learned/thirdparty/EHAM.xml"),
          {"===> publisher \".\" of airports/my_thirdparty/EHAM.xml is not a folder name, "
           "ignored"}},
         {"outside the three folders",
@@ -223,22 +242,26 @@ TEST_F(AirportsTest, AirportCodesAreTheFourCharacterStemsOfTheXmlFiles) {
 }
 
 TEST_F(AirportsTest, TheFolderListingsFailuresPassThroughAsTheyAre) {
-    fs::create_directories("airports/looped");
-    fs::create_symlink("loop.xml", "airports/looped/loop.xml");
     struct Case {
         const char* name;
         fs::path folder;
         fs::filesystem_error expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a folder that cannot be opened", "airports/missing",
          fs::filesystem_error("directory iterator cannot open directory",
                               fs::path("airports/missing"),
                               std::make_error_code(std::errc::no_such_file_or_directory))},
-        {"an entry whose state cannot be read", "airports/looped",
-         fs::filesystem_error("status", fs::path("airports/looped/loop.xml"),
-                              std::make_error_code(std::errc::too_many_symbolic_link_levels))},
     };
+    // Windows reports a state that cannot be read as not found, and tests make no links there.
+    if (!kWindows) {
+        fs::create_directories("airports/looped");
+        fs::create_symlink("loop.xml", "airports/looped/loop.xml");
+        cases.push_back(
+            {"linux: an entry whose state cannot be read", "airports/looped",
+             fs::filesystem_error("status", fs::path("airports/looped/loop.xml"),
+                                  std::make_error_code(std::errc::too_many_symbolic_link_levels))});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {

@@ -10,6 +10,7 @@
 #include "core/run_values.h"
 #include "support/fake_park_airport_services.h"
 #include "support/fake_window_port.h"
+#include "support/native_path_text.h"
 #include "support/recording_sinks.h"
 #include "traffic/traffic_state.h"
 
@@ -20,9 +21,10 @@
 
 namespace ksb::test {
 
-inline const std::filesystem::path kLearnedStock = "airports/learned/stock/EHAM.xml";
+// The program joins these paths itself: they have the platform's separator.
+inline const std::filesystem::path kLearnedStock = nativePath("airports/learned/stock/EHAM.xml");
 // Where a learned file that cannot be used in full is kept.
-inline const std::filesystem::path kBackup = "airports/learned/stock/EHAM0.xml";
+inline const std::filesystem::path kBackup = nativePath("airports/learned/stock/EHAM0.xml");
 
 // An airport file's stand: id, position, heading in degrees and radius in metres.
 inline XmlAttributes standAttributes(const std::string& id, double latitude, double longitude,

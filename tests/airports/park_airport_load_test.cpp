@@ -385,6 +385,7 @@ TEST_F(ParkAirportLoadTest, EveryFailureIsAResultTextAndLeavesTheAirportUnloaded
 // my_ORBX becomes learned/ORBX: an airport file whose path is just short enough has a learned
 // path too long to look at, and that look-up throws.
 TEST_F(ParkAirportLoadTest, AFileSystemErrorWhileLookingForTheLearnedFileIsAResult) {
+    KSBY_NOT_ON_WINDOWS(ksb::test::kNoStateError);
     fs::path apf = "airports/my_ORBX";
     while (apf.string().size() < 4000) {
         apf /= std::string(200, 'x');

@@ -259,14 +259,15 @@ TEST_F(ParkAirportSaveTest, TheLearnedFileGoesToTheLearnedPathOfTheLoadedFile) {
     const std::vector<Case> cases = {
         {"stock archive", ksb::test::kStockFile, "stock", kLearnedStock},
         {"stock file naming another publisher", ksb::test::kStockFile, "ORBX", kLearnedStock},
-        {"ORBX archive", ksb::test::kArchivedOrbx, "ORBX", "airports/learned/ORBX/EHAM.xml"},
+        {"ORBX archive", ksb::test::kArchivedOrbx, "ORBX",
+         nativePath("airports/learned/ORBX/EHAM.xml")},
         {"third-party archive", ksb::test::kArchivedThirdParty, "Aerosoft",
-         "airports/learned/thirdparty/Aerosoft/EHAM.xml"},
-        {"my_ORBX", ksb::test::kOrbxFile, "ORBX", "airports/learned/ORBX/EHAM.xml"},
+         nativePath("airports/learned/thirdparty/Aerosoft/EHAM.xml")},
+        {"my_ORBX", ksb::test::kOrbxFile, "ORBX", nativePath("airports/learned/ORBX/EHAM.xml")},
         {"my_thirdparty, folder created", ksb::test::kThirdPartyFile, "Aerosoft",
-         "airports/learned/thirdparty/Aerosoft/EHAM.xml"},
+         nativePath("airports/learned/thirdparty/Aerosoft/EHAM.xml")},
         {"my_thirdparty without a publisher", ksb::test::kThirdPartyFile, "",
-         "airports/learned/thirdparty/EHAM.xml"},
+         nativePath("airports/learned/thirdparty/EHAM.xml")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,8 +303,9 @@ TEST_F(ParkAirportSaveTest, AFailedSaveReportsKeepsTheOldFileAndZeroesTheCounts)
          "airports/elsewhere/EHAM.xml", "stock", [] {}, "airports/elsewhere/EHAM.xml", ""},
         {"the publisher's folder cannot be created", ksb::test::kThirdPartyFile, "Aerosoft",
          [] { ksb::test::writeBytes("airports/learned/thirdparty", "a file"); },
-         "airports/learned/thirdparty/Aerosoft/EHAM.xml",
-         "===> could not create folder \"airports/learned/thirdparty/Aerosoft\": Not a directory"},
+         nativePath("airports/learned/thirdparty/Aerosoft/EHAM.xml"),
+         "===> could not create folder \"" + nativePath("airports/learned/thirdparty/Aerosoft") +
+             "\": Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +345,7 @@ TEST_F(ParkAirportSaveTest, AFailedSaveReportsKeepsTheOldFileAndZeroesTheCounts)
 // What the engine learns comes back from the learned file as it was, and nothing else is added.
 TEST_F(ParkAirportSaveTest, ALearnedFileRoundTripsThroughCloseAndLoad) {
     ehamAirportFile().write(ksb::test::kArchivedOrbx);
-    const fs::path learnedPath = "airports/learned/ORBX/EHAM.xml";
+    const fs::path learnedPath = nativePath("airports/learned/ORBX/EHAM.xml");
     ehamLearnedFile()
         .parkpos({{"id", "D2"}}, {opt("EI-DVM", "1", "5", "RYR1:RYR2")})
         .parkpos({{"id", "M1"},

@@ -10,9 +10,13 @@
 #include "start_up_fixture.h"
 #include "support/file_bytes.h"
 #include "support/native_path_text.h"
+#include "support/on_windows.h"
+#include "support/scoped_drive.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -244,15 +248,30 @@ TEST_F(ScanStepsTest, EmptyingAFolder) {
 }
 
 TEST_F(ScanStepsTest, AFileSystemFailureWhileEmptyingIsUserErrorFive) {
-    fs::create_symlink("loop", work / "loop");
+    // Linux: the state of a looping link cannot be read. Windows reports such a state as not
+    // found, and there a file that another program holds open cannot be removed.
+    SCOPED_TRACE(ksb::test::kWindows ? "windows: a file held open" : "linux: a looping link");
+    const fs::path folder = work / "folder";
+    std::optional<std::ifstream> reader;
+    if (ksb::test::kWindows) {
+        writeBytes(folder / "a.xml", "x");
+        reader.emplace(folder / "a.xml");
+        ASSERT_TRUE(reader->is_open());
+    } else {
+        fs::create_symlink("folder", folder);
+    }
     std::string expected;
     try {
-        (void)fs::exists(work / "loop");
+        if (ksb::test::kWindows) {
+            (void)fs::remove(folder / "a.xml");
+        } else {
+            (void)fs::exists(folder);
+        }
     } catch (const fs::filesystem_error& e) {
         expected = std::string("5: ") + e.what();
     }
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(expected, userError([&] { lf_emptyFolder(work / "loop"); }));
+    EXPECT_EQ(expected, userError([&] { lf_emptyFolder(folder); }));
 }
 
 TEST_F(ScanStepsTest, TheStockAirportsPath) {
@@ -262,26 +281,28 @@ TEST_F(ScanStepsTest, TheStockAirportsPath) {
         std::string text;
         bool exists;
     };
+    const ksb::test::ScopedDrive drive('C', driveC.path());
+    const std::string& c = drive.root();
     const Case cases[] = {
-        {"ends in a backslash", "C:\\P3D v5\\", "C:\\P3D v5\\Scenery", true},
-        {"ends in a slash", "C:\\P3D v5/", "C:\\P3D v5/Scenery", true},
-        {"no separator", "C:\\P3D v5", "C:\\P3D v5\\Scenery", true},
-        {"missing folder", "C:\\P3D v6", "C:\\P3D v6\\Scenery", false},
+        {"ends in a backslash", c + "\\P3D v5\\", c + "\\P3D v5\\Scenery", true},
+        {"ends in a slash", c + "\\P3D v5/", c + "\\P3D v5/Scenery", true},
+        {"no separator", c + "\\P3D v5", c + "\\P3D v5\\Scenery", true},
+        {"missing folder", c + "\\P3D v6", c + "\\P3D v6\\Scenery", false},
         {"empty", "", "Scenery", false},
     };
     fs::create_directories(driveC.path() / "P3D v5" / "scenery");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
         mainWindow.clearError();
         gf_clearMessage();
-        SIM_INSTALL_PATH.assign(c.installPath);
+        SIM_INSTALL_PATH.assign(row.installPath);
 
         lf_checkStockAirportsPath();
 
-        EXPECT_EQ(c.text, stockAirportsPath.text());
-        const std::string warning = "Stock airports path does not exist: " + c.text;
-        EXPECT_EQ(c.exists ? "" : warning, mainWindow.messageText());
-        EXPECT_EQ(!c.exists, log->contains(warning));
+        EXPECT_EQ(row.text, stockAirportsPath.text());
+        const std::string warning = "Stock airports path does not exist: " + row.text;
+        EXPECT_EQ(row.exists ? "" : warning, mainWindow.messageText());
+        EXPECT_EQ(!row.exists, log->contains(warning));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/time_of_week.h"
 #include "start_up_fixture.h"
 #include "support/file_bytes.h"
+#include "support/on_windows.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -333,15 +334,9 @@ TEST_F(StartUpTest, FileSystemFailuresEndStartUpWithASystemError) {
         std::function<void()> failingOperation;
         bool parametersRead;
     };
-    const Case cases[] = {
-        {"the state of docs cannot be read",
-         [this] {
-             fs::remove(work / "docs");
-             fs::create_symlink("docs", work / "docs");
-         },
-         [] { (void)fs::status("docs"); }, false},
+    std::vector<Case> cases = {
         {"a folder cannot be created", [this] { ksb::test::writeBytes(work / "output", ""); },
-         [] { fs::create_directory("output/info"); }, false},
+         [] { fs::create_directory(fs::path("output") / "info"); }, false},
         {"the old installer cannot be removed",
          [this] {
              writeParameters({{"PROGRAM_VERSION", "9.2.0"}, {"MAX_FIT", "60"}});
@@ -349,6 +344,15 @@ TEST_F(StartUpTest, FileSystemFailuresEndStartUpWithASystemError) {
          },
          [] { fs::remove("install_new_version.exe"); }, true},
     };
+    // Windows reports a state that cannot be read as not found, and tests make no links there.
+    if (!ksb::test::kWindows) {
+        cases.insert(cases.begin(), {"linux: the state of docs cannot be read",
+                                     [this] {
+                                         fs::remove(work / "docs");
+                                         fs::create_symlink("docs", work / "docs");
+                                     },
+                                     [] { (void)fs::status("docs"); }, false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();

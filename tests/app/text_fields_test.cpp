@@ -1,10 +1,14 @@
 #include "app/text_fields.h"
 #include "commands_fixture.h"
 #include "core/message_sink.h"
+#include "platform/ascii.h"
+#include "support/on_windows.h"
 #include "support/recording_sinks.h"
+#include "support/scoped_drive.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,10 +101,13 @@ class InstallPathTest : public CommandsFixture {
 protected:
     void SetUp() override {
         CommandsFixture::SetUp();
-        drive.emplace("KSBY_DRIVE_D", disk.path().string());
+        drive.emplace('D', disk.path());
         std::filesystem::create_directories(disk / "Prepar3D v5");
         std::filesystem::create_directories(disk / "other");
-        std::filesystem::create_symlink("loop", disk / "loop");
+        // Windows lets no test make a symbolic link.
+        if (!ksb::test::kWindows) {
+            std::filesystem::create_symlink("loop", disk / "loop");
+        }
     }
     void TearDown() override {
         std::filesystem::remove_all(disk / "Prepar3D v5");
@@ -111,7 +118,7 @@ protected:
     }
 
     ksb::test::TempFolder disk;
-    std::optional<ksb::test::ScopedEnv> drive;
+    std::optional<ksb::test::ScopedDrive> drive;
 };
 
 TEST_F(InstallPathTest, OnlyAnExistingPathIsStoredAndRestarts) {
@@ -125,8 +132,11 @@ TEST_F(InstallPathTest, OnlyAnExistingPathIsStoredAndRestarts) {
         std::vector<RecordedExit> exits;
     };
     const std::string native = (disk / "other").string();
-    const std::string tooLong = "D:\\" + std::string(300, 'a');
-    const Case cases[] = {
+    const std::string& d = drive->root();
+    std::string lowerD = d;
+    std::transform(lowerD.begin(), lowerD.end(), lowerD.begin(), platform::asciiLower);
+    const std::string tooLong = d + "\\" + std::string(300, 'a');
+    std::vector<Case> cases = {
         {"an existing folder",
          "",
          native,
@@ -135,43 +145,45 @@ TEST_F(InstallPathTest, OnlyAnExistingPathIsStoredAndRestarts) {
          "Install path exists, KSBY_P3D will restart",
          {{ExitReason::RESTART_IPP, 3}}},
         {"a Windows text, stored as typed",
-         "D:\\old",
-         "d:\\PREPAR3D V5\\",
-         "d:\\PREPAR3D V5\\",
-         "d:\\PREPAR3D V5\\",
+         d + "\\old",
+         lowerD + "\\PREPAR3D V5\\",
+         lowerD + "\\PREPAR3D V5\\",
+         lowerD + "\\PREPAR3D V5\\",
          "Install path exists, KSBY_P3D will restart",
          {{ExitReason::RESTART_IPP, 3}}},
         {"a missing path",
-         "D:\\old",
-         "D:\\Prepar3D v6",
-         "D:\\old",
+         d + "\\old",
+         d + "\\Prepar3D v6",
+         d + "\\old",
          std::nullopt,
-         "This install path does not exist: D:\\Prepar3D v6",
+         "This install path does not exist: " + d + "\\Prepar3D v6",
          {}},
         {"missing below an existing folder",
-         "D:\\old",
-         "D:\\Prepar3D v5\\x\\y",
-         "D:\\old",
+         d + "\\old",
+         d + "\\Prepar3D v5\\x\\y",
+         d + "\\old",
          std::nullopt,
-         "This install path does not exist: D:\\Prepar3D v5\\x\\y",
+         "This install path does not exist: " + d + "\\Prepar3D v5\\x\\y",
          {}},
         {"a name too long",
-         "D:\\old",
+         d + "\\old",
          tooLong,
-         "D:\\old",
+         d + "\\old",
          std::nullopt,
          "This install path does not exist: " + tooLong,
          {}},
-        {"a symbolic-link loop",
-         "D:\\old",
-         "D:\\loop\\sub",
-         "D:\\old",
-         std::nullopt,
-         "This install path does not exist: D:\\loop\\sub",
-         {}},
-        {"empty forgets the stored path", "D:\\old", "", "", "", "", {}},
+        {"empty forgets the stored path", d + "\\old", "", "", "", "", {}},
         {"empty without one", "", "", "", std::nullopt, "", {}},
     };
+    if (!ksb::test::kWindows) {
+        cases.push_back({"linux: a symbolic-link loop",
+                         d + "\\old",
+                         d + "\\loop\\sub",
+                         d + "\\old",
+                         std::nullopt,
+                         "This install path does not exist: " + d + "\\loop\\sub",
+                         {}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -200,7 +212,7 @@ TEST_F(InstallPathTest, ExistenceThatCannotBeToldCountsAsMissing) {
     const std::string tooLong = (disk / std::string(300, 'a')).string();
     EXPECT_FALSE(lf_installPathExists(tooLong));
     EXPECT_FALSE(lf_installPathExists((disk / "loop").string()));
-    EXPECT_TRUE(lf_installPathExists("D:/prepar3d v5"));
+    EXPECT_TRUE(lf_installPathExists(drive->root() + "/prepar3d v5"));
     EXPECT_FALSE(lf_installPathExists("E:\\nothing here"));
 }
 

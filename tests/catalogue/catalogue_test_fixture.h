@@ -12,6 +12,7 @@
 #include "support/fake_window_port.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
+#include "support/on_windows.h"
 #include "support/parameters_fixture.h"
 
 #include <gtest/gtest.h>

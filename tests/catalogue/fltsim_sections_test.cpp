@@ -227,6 +227,7 @@ TEST_F(FltsimSectionsTest, SectionsBecomeRecordsOrReportLines) {
 }
 
 TEST_F(FltsimSectionsTest, AFileSystemFailureIsLoggedAndPassedOn) {
+    KSBY_NOT_ON_WINDOWS(kNoStateError);
     std::vector<std::string> lines{"[fltsim.0]",  "title=T",  "model=" + std::string(300, 'm'),
                                    "texture=AAL", "sim=A321", "atc_parking_codes=AAL"};
     try {

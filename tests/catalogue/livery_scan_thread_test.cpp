@@ -207,6 +207,7 @@ TEST_F(FileWalkTest, AThreadThatCannotStart) {
 }
 
 TEST_F(FileWalkTest, AFailingTaskCostsOnlyItsFile) {
+    KSBY_NOT_ON_WINDOWS(kNoStateError);
     const fs::path top = root / "ai";
     writeLiveryFolder(top / "good", "aircraft.cfg", "Good");
     writeCfgFile(top / "bad" / "aircraft.cfg",
@@ -271,7 +272,8 @@ TEST_F(StandardTreeScanTest, ScanThenLoad) {
     EXPECT_TRUE(gf_scanLiveries(true, true, true, folders));
     EXPECT_EQ(0, runningWorkers.load());
     const std::string aipack = fx() + "/addons/AIPack/SimObjects/Airplanes";
-    const std::string myAi = fx() + "/sim/Prepar3D v5/SimObjects/MyAI";
+    // Found by the walk of the simulator's folder: joined with the platform's separator.
+    const std::string myAi = nativePath(fx() + "/sim/Prepar3D v5/SimObjects/MyAI");
     EXPECT_EQ((std::vector<std::string>{tree.ai1(), tree.ai2(), aipack, myAi, "D:\\external_ai"}),
               folders);
     EXPECT_EQ(
@@ -292,13 +294,13 @@ TEST_F(StandardTreeScanTest, ScanThenLoad) {
         logFrom("6 liveries found in " + tree.ai1(), 15));
     EXPECT_FALSE(logContains("Inactive"));
     const std::string ai1 = tree.ai1();
-    EXPECT_EQ(
-        (std::vector<std::string>{"ZZZZ             in " + ai1 + "/NO_SECTIONS/aircraft.cfg"}),
-        fileLines("output/errors/InvalidAircraftCodes.txt"));
-    EXPECT_EQ((std::vector<std::string>{ai1 + "/BROKEN_GAP/aircraft.cfg contains non-consecutive "
-                                              "[fltsim.x] numbers at .x=2"}),
+    EXPECT_EQ((std::vector<std::string>{"ZZZZ             in " +
+                                        nativePath(ai1 + "/NO_SECTIONS/aircraft.cfg")}),
+              fileLines("output/errors/InvalidAircraftCodes.txt"));
+    EXPECT_EQ((std::vector<std::string>{nativePath(ai1 + "/BROKEN_GAP/aircraft.cfg") +
+                                        " contains non-consecutive [fltsim.x] numbers at .x=2"}),
               fileLines("output/errors/InvalidAircraftCfgFiles.txt"));
-    EXPECT_EQ((std::vector<std::string>{ai1 + "/NO_SECTIONS/aircraft.cfg"}),
+    EXPECT_EQ((std::vector<std::string>{nativePath(ai1 + "/NO_SECTIONS/aircraft.cfg")}),
               fileLines("output/info/AircraftCfgWithNoFltsimSection.txt"));
     EXPECT_EQ((std::vector<std::string>{
                   fmt::format("{:80} D-AIPA model A321 => A320", "XAI2 A321 Lufthansa D-AIPA")}),

@@ -243,11 +243,11 @@ TEST_F(ScanDriverTest, ARemovalFailureIsLogged) {
     EXPECT_EQ("", scanError({ai}));
     EXPECT_FALSE(fs::exists("output/errors/Fixes.txt"));
     EXPECT_TRUE(fs::exists("output/errors/Other.txt"));
+    const fs::path errors = fs::path("output") / "errors";
     std::error_code error;
-    fs::remove("output/errors", error);
-    EXPECT_TRUE(logHas(fmt::format(
-        "problems with removing previous files: {}",
-        fs::filesystem_error("cannot remove", fs::path("output/errors"), error).what())));
+    fs::remove(errors, error);
+    EXPECT_TRUE(logHas(fmt::format("problems with removing previous files: {}",
+                                   fs::filesystem_error("cannot remove", errors, error).what())));
 }
 
 TEST_F(ScanDriverTest, NoLiveriesIsUserError53) {
@@ -316,6 +316,7 @@ TEST_F(ScanDriverTest, TheLoadPath) {
 }
 
 TEST_F(ScanDriverTest, AStatusErrorOtherThanNotFoundPropagates) {
+    KSBY_NOT_ON_WINDOWS(kNoStateError);
     std::vector<std::string> folders{(roots / std::string(300, 'x')).string()};
     try {
         gf_scanLiveries(true, false, false, folders);

@@ -1,5 +1,6 @@
 #include "core/xml_files.h"
 #include "support/file_bytes.h"
+#include "support/on_windows.h"
 #include "support/temp_folder.h"
 
 #include <algorithm>
@@ -17,7 +18,10 @@ TEST(XmlFilesTest, RegularXmlFilesDirectlyInTheFolder) {
     }
     ksb::test::writeBytes(folder / "sub" / "LOWW.xml", "");
     fs::create_directory(folder / "folder.xml");
-    fs::create_symlink("EHAM.xml", folder / "link.xml");
+    // Windows lets no test make a symbolic link; on Linux a link to a file is listed as one.
+    if (!ksb::test::kWindows) {
+        fs::create_symlink("EHAM.xml", folder / "link.xml");
+    }
 
     std::vector<fs::path> files = gf_listXmlFiles(folder.path());
 
@@ -28,11 +32,15 @@ TEST(XmlFilesTest, RegularXmlFilesDirectlyInTheFolder) {
     }
     std::sort(names.begin(), names.end());
     // ".xml" alone is a name without an extension.
-    EXPECT_EQ((std::vector<std::string>{"EGLL.XML", "EHAM.xml", "KSEA.Xml", "link.xml"}), names);
+    EXPECT_EQ(ksb::test::kWindows
+                  ? (std::vector<std::string>{"EGLL.XML", "EHAM.xml", "KSEA.Xml"})
+                  : (std::vector<std::string>{"EGLL.XML", "EHAM.xml", "KSEA.Xml", "link.xml"}),
+              names);
     EXPECT_GE(files.capacity(), 512u);
 }
 
 TEST(XmlFilesTest, AnEntryWhoseStateCannotBeReadThrows) {
+    KSBY_NOT_ON_WINDOWS(ksb::test::kNoStateError);
     ksb::test::TempFolder folder;
     fs::create_symlink("loop.xml", folder / "loop.xml");
     std::string expected;

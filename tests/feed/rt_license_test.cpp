@@ -6,6 +6,7 @@
 #include "feed_fixture.h"
 
 #include "support/file_bytes.h"
+#include "support/on_windows.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -207,6 +208,7 @@ TEST_F(LicenseTest, ReadsNothingFromAFileThatCannotBeOpened) {
 }
 
 TEST_F(LicenseTest, PropagatesAFileSystemErrorOtherThanNotFound) {
+    KSBY_NOT_ON_WINDOWS(ksb::test::kNoStateError);
     const fs::path loop = appData_.path() / "loop";
     fs::create_directory_symlink(loop, loop);
     ScopedEnv looped("KSBY_APPDATA", loop.string());

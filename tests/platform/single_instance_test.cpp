@@ -52,4 +52,19 @@ TEST(SingleInstanceTest, ASecondProcessEndsWithMinusOneWhileTheNameIsTaken) {
     }
 }
 
+// The program itself takes the same name first thing: started while this process holds it, it
+// ends at once with the code for a second instance.
+TEST(SingleInstanceTest, TheProgramStartedAsASecondInstanceEndsWithMinusOne) {
+#ifndef KSBY_PROGRAM_BUILT
+    GTEST_SKIP() << "ksby_p3d is not built in this tree (it has no window back end)";
+#else
+    ksb::test::TempFolder folder;
+    ksb::test::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().string());
+    const platform::SingleInstanceResult first =
+        platform::acquireSingleInstance("Local\\$Kestrelbay_P3D$");
+    ASSERT_EQ(first.status, Status::acquired) << first.error;
+    EXPECT_EQ(ksb::test::runSiblingProgram("ksby_p3d", {}), -1);
+#endif
+}
+
 } // namespace

@@ -14,11 +14,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,15 +33,21 @@ constexpr int kTraceTicks = 30000;
 constexpr int kTraceTicksPerSecond = 100;
 constexpr int kTraceTwinPassTicks = 61 * kTraceTicksPerSecond;
 
-// FNV-1a over the bit patterns of every written value.
+// FNV-1a over every written value, rounded.
 class WriteChecksum {
 public:
     void add(const std::vector<PositionUpdate>& writes) {
         for (const PositionUpdate& w : writes) {
-            for (const double v : {w.latitude, w.longitude, w.pitch, w.bank, w.heading, w.altitude,
+            // To a ten-thousandth, the heading modulo a whole turn: the sine, cosine and arc
+            // tangent of the C runtimes of Linux and Windows differ in the last bits, which can
+            // also put a heading just below a whole turn on one and just above zero on the other.
+            for (const double v : {w.latitude, w.longitude, w.pitch, w.bank, w.altitude,
                                    w.verticalSpeed, w.trueAirspeed}) {
-                mix(std::bit_cast<std::uint64_t>(v));
+                mix(static_cast<std::uint64_t>(std::llround(v * kScale)));
             }
+            const std::int64_t turn = std::llround(2 * std::numbers::pi * kScale);
+            mix(static_cast<std::uint64_t>((std::llround(w.heading * kScale) % turn + turn) %
+                                           turn));
             mix(w.objectId);
             ++count_;
         }
@@ -54,6 +61,7 @@ public:
 
 private:
     static constexpr std::uint64_t kOffset = 0xcbf29ce484222325ULL;
+    static constexpr double kScale = 1e4;
     void mix(std::uint64_t value) {
         for (int i = 0; i < 8; ++i) {
             hash_ ^= (value >> (8 * i)) & 0xffU;
@@ -70,17 +78,18 @@ std::vector<std::string> lf_traceRun() {
     std::vector<std::string> lines;
     lines.push_back(fmt::format("flights {} planned statics {}", kTraceFlights,
                                 load.plannedStatics()));
-    // Flight-plan paths lie in the run's temporary folder.
+    // Flight-plan paths lie in the run's temporary folder; the recorded trace names them
+    // "<plans>/<file>" whatever the platform's separator, so that one trace serves both.
     std::string folder;
     {
         std::lock_guard lock(trafficState.flightPlanFolderMutex);
-        folder = trafficState.flightPlanFolder.string();
+        folder = (trafficState.flightPlanFolder / "").string();
     }
     const auto text = [&folder](const LinkCall& call) {
         std::string line = fmt::format("{} {}", call.tick, call.text());
-        for (std::size_t at = line.find(folder); !folder.empty() && at != std::string::npos;
+        for (std::size_t at = line.find(folder); folder.size() > 1 && at != std::string::npos;
              at = line.find(folder)) {
-            line.replace(at, folder.size(), "<plans>");
+            line.replace(at, folder.size(), "<plans>/");
         }
         return line;
     };
@@ -134,7 +143,7 @@ TEST(EngineTrace, SeededRunReproducesTheRecordedTrace) {
     const std::vector<std::string> run = lf_traceRun();
     const char* rewrite = std::getenv("KSBY_REWRITE_ENGINE_TRACE");
     if (rewrite != nullptr && std::string(rewrite) == "1") {
-        std::ofstream out(KSBY_ENGINE_TRACE_FILE, std::ios::trunc);
+        std::ofstream out(KSBY_ENGINE_TRACE_FILE, std::ios::trunc | std::ios::binary);
         for (const std::string& line : run) {
             out << line << '\n';
         }

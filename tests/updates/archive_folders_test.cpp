@@ -1,3 +1,4 @@
+#include "support/on_windows.h"
 #include "support/scoped_current_dir.h"
 #include "support/temp_folder.h"
 #include "updates/updates.h"
@@ -8,6 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ksb::test::kWindows;
 
 TEST(ArchiveFoldersTest, MissingWhenAnyOfTheFourIsMissing) {
     struct Case {
@@ -20,9 +22,10 @@ TEST(ArchiveFoldersTest, MissingWhenAnyOfTheFourIsMissing) {
         {"archive only", {"airports/archive"}, true},
         {"without thirdparty", {"airports/archive/stock", "airports/archive/ORBX"}, true},
         {"without stock", {"airports/archive/ORBX", "airports/archive/thirdparty"}, true},
-        {"other case",
+        // Windows finds a folder whatever the case of its name.
+        {kWindows ? "windows: other case is the same folder" : "linux: other case is missing",
          {"airports/archive/stock", "airports/archive/orbx", "airports/archive/thirdparty"},
-         true},
+         !kWindows},
         {"all four",
          {"airports/archive/stock", "airports/archive/ORBX", "airports/archive/thirdparty"},
          false},
@@ -39,6 +42,7 @@ TEST(ArchiveFoldersTest, MissingWhenAnyOfTheFourIsMissing) {
 }
 
 TEST(ArchiveFoldersTest, AStateThatCannotBeReadThrows) {
+    KSBY_NOT_ON_WINDOWS(ksb::test::kNoStateError);
     ksb::test::TempFolder work;
     ksb::test::ScopedCurrentDir cwd(work.path());
     fs::create_directory("airports");

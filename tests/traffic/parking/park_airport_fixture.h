@@ -18,6 +18,7 @@
 #include "support/airports_list_fixture.h"
 #include "support/fake_window_port.h"
 #include "support/file_bytes.h"
+#include "support/native_path_text.h"
 #include "support/traffic_harness.h"
 #include "traffic/parking/park_airports.h"
 #include "traffic/traffic.h"

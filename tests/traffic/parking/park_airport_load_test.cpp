@@ -223,7 +223,7 @@ TEST_F(ParkAirportLoadTest, ALoadErrorIsShownAndClearsEverything) {
         {"no airport file", &kParkEglc, [] {}, "EGLC not found"},
         {"a file that does not load", &kParkEgss,
          [] { AirportFileBuilder().raw("<broken").write(parkStockFile("EGSS")); },
-         "airports/archive/stock/EGSS.xml found, but could not be loaded:"},
+         nativePath("airports/archive/stock/EGSS.xml") + " found, but could not be loaded:"},
         {"a file without stands", &kParkEgss,
          [] { parkAirportFile(kParkEgss, 0).write(parkStockFile("EGSS")); }, "no stands found"},
     };

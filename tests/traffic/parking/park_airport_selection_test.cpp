@@ -64,9 +64,10 @@ TEST_F(ParkAirportSelectionTest, OnTheGroundTheAirportUnderTheUserWithAFileIsCho
     std::size_t lines = logMark();
     check(true);
     expectChoice(&kParkEgll);
-    expectLinesStartWith(logSince(lines), {"User aircraft on the ground at EGLL (LHR)",
-                                           "The park airport is EGLL (LHR)",
-                                           "read_apf: airports/archive/stock/EGLL.xml"});
+    expectLinesStartWith(logSince(lines),
+                         {"User aircraft on the ground at EGLL (LHR)",
+                          "The park airport is EGLL (LHR)",
+                          "read_apf: " + nativePath("airports/archive/stock/EGLL.xml")});
     EXPECT_TRUE(mainWindow.parkAirportLoaded.load());
     EXPECT_EQ(windowText(WindowText::parkAirportName), "EGLL (LHR)");
 
@@ -89,7 +90,8 @@ TEST_F(ParkAirportSelectionTest, OnTheGroundTheAirportUnderTheUserWithAFileIsCho
     lines = logMark();
     check(false);
     EXPECT_TRUE(mainWindow.parkAirportLoaded.load());
-    expectLinesStartWith(logSince(lines), {"read_apf: airports/archive/stock/EGLL.xml"});
+    expectLinesStartWith(logSince(lines),
+                         {"read_apf: " + nativePath("airports/archive/stock/EGLL.xml")});
 }
 
 TEST_F(ParkAirportSelectionTest, OnTheGroundWithoutAnAirportFileOrAirportNothingIsChosen) {
@@ -139,7 +141,8 @@ TEST_F(ParkAirportSelectionTest, AirborneTheNearestInSightIsLoadedAtTheNextCheck
     lines = logMark();
     check(false);
     EXPECT_TRUE(mainWindow.parkAirportLoaded.load());
-    expectLinesStartWith(logSince(lines), {"read_apf: airports/archive/stock/EGKK.xml"});
+    expectLinesStartWith(logSince(lines),
+                         {"read_apf: " + nativePath("airports/archive/stock/EGKK.xml")});
 
     // A nearer candidate in sight: the park airport goes first, the next check chooses.
     placeUser(kNearEgll, false, 3000.0);
