@@ -68,19 +68,21 @@ struct LiveFlight : FlightIdentity {
 };
 
 // One timed position of a live flight.
+// The flags after the numbers: 80 bytes instead of 96 with padding, so that a queue holds more
+// samples per block and per cache line.
 struct PositionSample {
     double latitude = 0.0;
     double longitude = 0.0;
-    double bank = 0.0; // radians
-    bool bankValid = false;
-    double trueHeading = 0.0; // radians
-    bool trueHeadingValid = false;
+    double bank = 0.0;         // radians
+    double trueHeading = 0.0;  // radians
     double altitude = 0.0;     // feet; 0 on the ground
     double groundSpeed = 0.0;  // knots
     double track = 0.0;        // degrees
     double verticalRate = 0.0; // feet per minute
     double trueAirspeed = 0.0; // knots
     std::int32_t dueTick = 0;  // the engine's tick at which the aircraft must be here
+    bool bankValid = false;
+    bool trueHeadingValid = false;
     bool airborne = false;
     bool repeated = false; // repeats the previous position; motion skips it
 };

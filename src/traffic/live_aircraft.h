@@ -45,7 +45,8 @@ struct LiveAircraft : AiAircraft {
         }
     }
 
-    SimPositionBlock position;
+    // What the feed intake reads of each record's aircraft lies together, from the sample queue
+    // to the position's heading: three cache lines rather than four.
     std::deque<PositionSample> samples; // oldest first
     double lastFeedTimeStamp = 0.0;     // seconds; the last record accepted
     double lastFeedLatitude = 0.0;      // degrees; the position of that record
@@ -64,6 +65,7 @@ struct LiveAircraft : AiAircraft {
     bool takeOffRoll = false;
     bool landingRoll = false;
     bool towed = false;
+    SimPositionBlock position;
 
     // Per-tick steps of the motion.
     double latStep = 0.0;

@@ -15,6 +15,7 @@
 #include "core/ranked_mutex.h"
 #include "core/run_capacities.h"
 #include "core/time_of_week.h"
+#include "traffic/flight_key_index.h"
 #include "traffic/live_aircraft.h"
 #include "traffic/stands/stand_search.h"
 #include "traffic/traffic_feed_services.h"
@@ -100,7 +101,7 @@ public:
     std::vector<AiAircraft> statics; // the static parked aircraft
     // Positions in live and statics by flight key and by object id (0 never indexed); kept up
     // by traffic/handover/aircraft_index.h.
-    using AircraftIndex = std::unordered_map<std::uint32_t, std::size_t, FlightKeyHash>;
+    using AircraftIndex = FlightKeyIndex;
     AircraftIndex liveByKey;
     AircraftIndex liveByObject;
     AircraftIndex staticByKey;

@@ -10,13 +10,17 @@ namespace {
 using AircraftIndex = ksb::TrafficState::AircraftIndex;
 
 // The indexed record when the index still points at it. Otherwise the walk: a vector filled or
-// changed outside the engine's functions (test fixtures do) is still searched right.
+// changed outside the engine's functions (test fixtures do) is still searched right. A value the
+// index does not hold is in no record when missIsFinal.
 template <class Record, class Field>
 Record* lf_indexedRecord(std::vector<Record>& records, const AircraftIndex& index,
-                         std::uint32_t value, Field field) {
+                         std::uint32_t value, Field field, bool missIsFinal = false) {
     const auto found = index.find(value);
-    if (found != index.end() && found->second < records.size() &&
-        records[found->second].*field == value) {
+    if (found == index.end()) {
+        if (missIsFinal) {
+            return nullptr;
+        }
+    } else if (found->second < records.size() && records[found->second].*field == value) {
         return &records[found->second];
     }
     const auto walked = std::find_if(records.begin(), records.end(),
@@ -26,14 +30,13 @@ Record* lf_indexedRecord(std::vector<Record>& records, const AircraftIndex& inde
 
 // By flight key: the engine keeps that index up wherever records come and go, one entry per
 // record, so a miss is final and the feed's records of flights not live cost no walk. A vector
-// of another size than its index was filled outside the engine's functions and is walked.
+// of another size than its index was filled outside the engine's functions and is walked. One
+// look-up per call: the feed asks this for every record.
 template <class Record>
 Record* lf_recordByKey(std::vector<Record>& records, const AircraftIndex& byKey,
                        std::uint32_t flightKey) {
-    if (byKey.size() == records.size() && !byKey.contains(flightKey)) {
-        return nullptr;
-    }
-    return lf_indexedRecord(records, byKey, flightKey, &Record::flightKey);
+    return lf_indexedRecord(records, byKey, flightKey, &Record::flightKey,
+                            byKey.size() == records.size());
 }
 
 } // namespace
