@@ -9,6 +9,7 @@
 #include "support/e2e/work_folder.h"
 #include "support/e2e/xvfb.h"
 #include "support/rtstub/rt_stub.h"
+#include "support/simstub/object_records.h"
 #include "support/simstub/sim_stub.h"
 #include "wine_program.h"
 
@@ -106,6 +107,10 @@ public:
     void expectCleanEnd(int status, Duration bound = kExitBound, bool loggedIn = false,
                         bool checkLastLine = true);
     std::optional<int> waitForExit(Duration bound);
+
+    // The simulator stand-in's connections and AI objects, from whichever stand-in the run has
+    // (none: empty); the checks of every row read them here.
+    simstub::ObjectRecords standInObjects() const;
 
     std::vector<std::string> log() const { return gf_completeLines(folder.log()); }
     std::size_t logCount(const std::string& text) const { return logWatcher().count(text); }

@@ -81,13 +81,23 @@ std::size_t lf_matching(const std::vector<std::string>& lines, const std::regex&
         [&](const std::string& l) { return std::regex_match(l, pattern); }));
 }
 
-// The options a row set before (the Windows program under Wine) stay.
+// The options a row set before (the Windows program under Wine, its route) stay. The Windows
+// stand-in serves the pipe in the program's Wine prefix, which the program's start makes: the
+// program then waits for it.
 bool lf_startScene(E2eRun& run) {
     RunOptions options = run.options;
     options.trafficScene = true;
     run.prepare(options);
-    run.startSim();
-    run.startProgram();
+    if (options.windowsProgram && !options.registryRoute) {
+        run.startProgram();
+        if (!run.awaitLog("Waiting for Prepar3Dv5 ...", kStartBound)) {
+            return false;
+        }
+        run.startSim();
+    } else {
+        run.startSim();
+        run.startProgram();
+    }
     return run.awaitWindow().has_value();
 }
 
@@ -113,17 +123,17 @@ std::optional<double> lf_untilCreations(E2eRun& run, std::size_t count, bool sta
 }
 
 // Live objects of the connection that exist and have been moved.
-std::size_t lf_movingLive(const E2eRun& run, int conn) {
+std::size_t lf_movingLive(const simstub::ObjectRecords& records, int conn) {
     std::size_t n = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         n += !lf_isStaticTail(o.tail) && !o.end && o.positionWritten ? 1 : 0;
     }
     return n;
 }
 
-std::size_t lf_staticObjects(const E2eRun& run, int conn) {
+std::size_t lf_staticObjects(const simstub::ObjectRecords& records, int conn) {
     std::size_t n = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         n += lf_isStaticTail(o.tail) ? 1 : 0;
     }
     return n;
@@ -137,9 +147,12 @@ bool lf_awaitSceneUp(E2eRun& run, int conn, std::size_t fromLine = 0, bool depar
     return run.await(
         [&] {
             const std::vector<std::string> lines = run.log();
-            return lf_matching(lines, kParkedLine, fromLine) >= kPlanned &&
-                   (!departure || lf_matching(lines, kDepartureParks, fromLine) > 0) &&
-                   lf_staticObjects(run, conn) >= kPlanned && lf_movingLive(run, conn) >= 3;
+            if (lf_matching(lines, kParkedLine, fromLine) < kPlanned ||
+                (departure && lf_matching(lines, kDepartureParks, fromLine) == 0)) {
+                return false;
+            }
+            const simstub::ObjectRecords records = run.standInObjects();
+            return lf_staticObjects(records, conn) >= kPlanned && lf_movingLive(records, conn) >= 3;
         },
         fmt::format("the scene up on connection {}: {} parked lines{}, {} static and 3 moving "
                     "live objects",
@@ -160,7 +173,7 @@ bool lf_sceneUpAndLearned(E2eRun& run) {
 }
 
 int lf_firstConnection(const E2eRun& run) {
-    const auto conns = run.sim->connections();
+    const auto conns = run.standInObjects().connections;
     return conns.empty() ? 0 : conns.front().id;
 }
 
@@ -168,8 +181,9 @@ int lf_firstConnection(const E2eRun& run) {
 // was left when the connection closed. Where the simulator went away, what was still there
 // went with the connection instead.
 void lf_expectNoObjectLeft(E2eRun& run, bool simulatorWentAway = false) {
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             const bool removed =
                 o.end && o.end->kind == simstub::EndKind::removed && o.end->conn == c.id;
             const bool wentWith =
@@ -185,8 +199,9 @@ void lf_expectNoObjectLeft(E2eRun& run, bool simulatorWentAway = false) {
 void lf_expectLateCreationRemoved(E2eRun& run, double exitAt) {
     const double lastSecond = exitAt - scene::kTestTimeScale;
     bool lateOneRemoved = false;
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             const bool removed =
                 o.end && o.end->kind == simstub::EndKind::removed && o.end->conn == c.id;
             for (const simstub::PacketRecord& p : lf_creations(run)) {
@@ -255,9 +270,10 @@ std::map<std::string, std::vector<StandVisit>> lf_standVisits(const E2eRun& run)
     const std::vector<trafficScene::Stand> stands = trafficScene::stands();
     const std::vector<simstub::PacketRecord> creations = lf_creations(run);
     std::map<std::string, std::vector<StandVisit>> visits;
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
         std::map<std::string, std::size_t> createdBefore; // tail -> objects matched so far
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             struct Point {
                 double time, latitude, longitude, altitude;
             };
@@ -484,13 +500,14 @@ void lf_simulatorQuitsRow(E2eRun& run) {
     lf_expectLines(run, {kSimGoneLine});
     lf_expectSaveAfter(run, "Exiting: SIM WAS CLOSED");
     lf_expectLearnedFileSaved(run);
+    const simstub::ObjectRecords records = run.standInObjects();
     std::size_t wentWith = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         wentWith += o.end && o.end->kind == simstub::EndKind::withConnection ? 1 : 0;
     }
     // At least the static aircraft of the scene were still there.
     EXPECT_GE(wentWith, 7u) << run.diagnostics("the objects gone with the connection");
-    EXPECT_EQ(run.sim->connections().size(), 1u) << run.diagnostics("no second connection");
+    EXPECT_EQ(records.connections.size(), 1u) << run.diagnostics("no second connection");
 }
 
 void lf_closeOnceTheSceneIsUpRow(E2eRun& run) {
@@ -519,6 +536,16 @@ TEST(WineRows, WineRowX8CloseOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     lf_closeOnceTheSceneIsUpRow(run);
+}
+
+// The same scene through the named pipe of the Windows stand-in, whose records the checks read
+// through its "objects" answer.
+TEST(WineRows, WineRowX8pCloseOnceTheSceneIsUpOverTheNamedPipe) {
+    E2eRun run(gf_testName());
+    run.options.windowsProgram = true;
+    run.options.registryRoute = false;
+    lf_closeOnceTheSceneIsUpRow(run);
+    EXPECT_EQ(run.wineSim->count(" connected pipe"), 1u) << run.diagnostics("one pipe client");
 }
 
 // The X server goes away under the running program: it ends as a close does, without touching
