@@ -339,11 +339,14 @@ int lf_untilRun2(E2eRun& run, const std::function<void()>& inject, int countdown
         return 0;
     }
     inject();
-    const int conn2 =
-        run.sim->waitForConnection(2, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          kExitBound + countdownBound(countdown)));
-    if (conn2 == 0) {
-        run.fail("the second connection after the restart");
+    int conn2 = 0;
+    const auto second = [&] {
+        const std::vector<simstub::ConnectionInfo> conns = run.standInObjects().connections;
+        conn2 = conns.size() >= 2 ? conns[1].id : 0;
+        return conn2 != 0;
+    };
+    if (!run.await(second, "the second connection after the restart",
+                   kExitBound + countdownBound(countdown))) {
         return 0;
     }
     const std::string restarting = fmt::format("Restarting after {} seconds", countdown);
@@ -426,9 +429,14 @@ struct RefillRestartCase {
     std::vector<std::string> lines;
 };
 
-void lf_refillRestartRow(const RefillRestartCase& c, bool windowsProgram = false) {
+// The Windows program runs over TCP with the stand-in in this process, or over the named pipe
+// of the Windows stand-in.
+enum class Program { onLinux, windowsOverTcp, windowsOverPipe };
+
+void lf_refillRestartRow(const RefillRestartCase& c, Program program = Program::onLinux) {
     E2eRun run(gf_testName());
-    run.options.windowsProgram = windowsProgram;
+    run.options.windowsProgram = program != Program::onLinux;
+    run.options.registryRoute = program != Program::windowsOverPipe;
     const int conn2 = lf_untilRun2(
         run, [&] { c.inject(run); }, c.countdown);
     ASSERT_NE(conn2, 0);
@@ -445,7 +453,15 @@ void lf_refillRestartRow(const RefillRestartCase& c, bool windowsProgram = false
         EXPECT_NE(lines[read2].find(lf_loggedLearnedFile(run) + "\""), std::string::npos)
             << lines[read2];
     }
-    lf_expectOneObjectPerStand(run);
+    // The tracks come from the stand-in in this process; the Windows one answers no tracks.
+    if (run.sim) {
+        lf_expectOneObjectPerStand(run);
+    }
+    if (program == Program::windowsOverPipe) {
+        for (const simstub::ConnectionInfo& conn : run.standInObjects().connections) {
+            EXPECT_EQ(conn.endpoint, "pipe") << "c" << conn.id;
+        }
+    }
 }
 
 TEST(Rows, RowX4PositionChangedRestartsAndRefills) {
@@ -470,7 +486,12 @@ TEST(Rows, RowX5Service401RestartsAndRefills) {
 }
 
 TEST(WineRows, WineRowX5Service401RestartsAndRefills) {
-    lf_refillRestartRow(lf_service401Case(), true);
+    lf_refillRestartRow(lf_service401Case(), Program::windowsOverTcp);
+}
+
+// The restart connects again through a new instance of the Windows stand-in's named pipe.
+TEST(WineRows, WineRowX5pService401RestartsAndRefillsOverTheNamedPipe) {
+    lf_refillRestartRow(lf_service401Case(), Program::windowsOverPipe);
 }
 
 TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
