@@ -34,6 +34,9 @@ constexpr Duration scaled(std::chrono::milliseconds d) {
 // The program's own waits plus a margin.
 inline constexpr auto kStartBound = scaled(std::chrono::seconds(10));   // window, start-up
 inline constexpr auto kConnectBound = scaled(std::chrono::seconds(10)); // first connection
+// The Windows program's start-up under Wine, on a machine that may be making other Wine
+// prefixes at the same time.
+inline constexpr auto kWineStartBound = scaled(std::chrono::seconds(30));
 // Login: 3 s for the GUID, 3 s for the QNH, 15 s for the first traffic.
 inline constexpr auto kLoginBound = scaled(std::chrono::seconds(25));
 // Log lines reach the disk at the 30-second flush: every 3 real seconds at 10x.

@@ -90,7 +90,7 @@ bool lf_startScene(E2eRun& run) {
     run.prepare(options);
     if (options.windowsProgram && !options.registryRoute) {
         run.startProgram();
-        if (!run.awaitLog("Waiting for Prepar3Dv5 ...", kStartBound)) {
+        if (!run.awaitLog("Waiting for Prepar3Dv5 ...", kWineStartBound)) {
             return false;
         }
         run.startSim();
@@ -420,6 +420,15 @@ TEST(Rows, RowX3TeleportFarAwayRestartsWithoutTraffic) {
         << run.diagnostics("no creation packet on connection 2");
 }
 
+// The Windows stand-in saw count connections, each through its named pipe.
+void lf_expectPipeConnections(const E2eRun& run, std::size_t count) {
+    const std::vector<simstub::ConnectionInfo> conns = run.standInObjects().connections;
+    EXPECT_EQ(conns.size(), count) << run.diagnostics("the connections");
+    for (const simstub::ConnectionInfo& conn : conns) {
+        EXPECT_EQ(conn.endpoint, "pipe") << "c" << conn.id;
+    }
+}
+
 // The restarts whose run 2 finds the park airport again: it reads the learned file run 1 saved
 // and fills the scene anew on connection 2.
 struct RefillRestartCase {
@@ -458,9 +467,7 @@ void lf_refillRestartRow(const RefillRestartCase& c, Program program = Program::
         lf_expectOneObjectPerStand(run);
     }
     if (program == Program::windowsOverPipe) {
-        for (const simstub::ConnectionInfo& conn : run.standInObjects().connections) {
-            EXPECT_EQ(conn.endpoint, "pipe") << "c" << conn.id;
-        }
+        lf_expectPipeConnections(run, 2);
     }
 }
 
@@ -566,7 +573,9 @@ TEST(WineRows, WineRowX8pCloseOnceTheSceneIsUpOverTheNamedPipe) {
     run.options.windowsProgram = true;
     run.options.registryRoute = false;
     lf_closeOnceTheSceneIsUpRow(run);
-    EXPECT_EQ(run.wineSim->count(" connected pipe"), 1u) << run.diagnostics("one pipe client");
+    if (!::testing::Test::HasFatalFailure()) {
+        lf_expectPipeConnections(run, 1);
+    }
 }
 
 // The X server goes away under the running program: it ends as a close does, without touching
