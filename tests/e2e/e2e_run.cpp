@@ -145,7 +145,7 @@ void E2eRun::startSim() {
                                      "--time-scale", fmt::format("{}", scene::kTestTimeScale),
                                      "--verbose"});
         await([this] { return wineSim->count("simstub ready") > 0; },
-              "the Windows simulator stand-in ready", kStartBound);
+              "the Windows simulator stand-in ready", kWineStartBound);
         return;
     }
     simstub::Scenario scenario = options.trafficScene
@@ -309,7 +309,8 @@ bool E2eRun::awaitTrace(const std::string& line, Duration bound, std::size_t cou
 }
 
 std::optional<unsigned long> E2eRun::awaitWindow() {
-    window = driver->waitForWindow("KSBY_P3D", kStartBound);
+    window =
+        driver->waitForWindow("KSBY_P3D", options.windowsProgram ? kWineStartBound : kStartBound);
     if (!window) {
         fail("the window \"KSBY_P3D\"");
     }
