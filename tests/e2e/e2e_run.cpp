@@ -141,10 +141,11 @@ void E2eRun::startSim() {
         // The named pipe lives in the program's prefix: the Windows stand-in serves it there.
         wineSim = std::make_unique<WineSimStub>(
             root / "wineprefix", folder, gf_programEnvironment(folder, xvfb->display(), {}),
-            std::vector<std::string>{"--scene", "--time-scale",
-                                     fmt::format("{}", scene::kTestTimeScale), "--verbose"});
+            std::vector<std::string>{options.trafficScene ? "--traffic-scene" : "--scene",
+                                     "--time-scale", fmt::format("{}", scene::kTestTimeScale),
+                                     "--verbose"});
         await([this] { return wineSim->count("simstub ready") > 0; },
-              "the Windows simulator stand-in ready", kStartBound);
+              "the Windows simulator stand-in ready", kWineStartBound);
         return;
     }
     simstub::Scenario scenario = options.trafficScene
@@ -206,26 +207,23 @@ std::string E2eRun::diagnostics(const std::string& awaited) const {
             out += fmt::format("    c{} {} at {:.1f}\n", packets[i].conn, packets[i].name,
                                packets[i].time);
         }
+    }
+    if (sim || wineSim) {
         out += "simulator stand-in, AI objects (id, tail, title, owner, end):\n";
-        std::vector<simstub::ObjectState> objects = sim->endedObjects();
-        for (simstub::ObjectState& o : sim->objects()) {
-            if (o.kind == simstub::ObjectKind::ai) {
-                objects.push_back(std::move(o));
+        try {
+            for (const simstub::ObjectState& o : standInObjects().objects) {
+                std::string end = "-";
+                if (o.end) {
+                    end = o.end->kind == simstub::EndKind::removed
+                              ? fmt::format("removed by c{} (send id {}) at {:.1f}", o.end->conn,
+                                            o.end->sendId, o.end->time)
+                              : fmt::format("with c{} at {:.1f}", o.end->conn, o.end->time);
+                }
+                out +=
+                    fmt::format("    {} {} \"{}\" c{} {}\n", o.id, o.tail, o.title, o.owner, end);
             }
-        }
-        std::sort(objects.begin(), objects.end(),
-                  [](const simstub::ObjectState& a, const simstub::ObjectState& b) {
-                      return a.id < b.id;
-                  });
-        for (const simstub::ObjectState& o : objects) {
-            std::string end = "-";
-            if (o.end) {
-                end = o.end->kind == simstub::EndKind::removed
-                          ? fmt::format("removed by c{} (send id {}) at {:.1f}", o.end->conn,
-                                        o.end->sendId, o.end->time)
-                          : fmt::format("with c{} at {:.1f}", o.end->conn, o.end->time);
-            }
-            out += fmt::format("    {} {} \"{}\" c{} {}\n", o.id, o.tail, o.title, o.owner, end);
+        } catch (const std::exception& e) {
+            out += fmt::format("    ({})\n", e.what());
         }
         if (options.trafficScene) {
             out += fmt::format("picture: {}\n", pictureFile().string());
@@ -255,7 +253,19 @@ void E2eRun::saveScreenshot() {
     }
 }
 
+simstub::ObjectRecords E2eRun::standInObjects() const {
+    if (wineSim) {
+        return wineSim->objectRecords(kStartBound);
+    }
+    return sim ? simstub::gf_objectRecords(*sim) : simstub::ObjectRecords{};
+}
+
 void E2eRun::savePicture() {
+    if (wineSim) {
+        // The stand-in prints the picture's line; the file comes before it ends.
+        wineSim->picture(pictureFile());
+        return;
+    }
     if (!sim) {
         return;
     }
@@ -299,7 +309,8 @@ bool E2eRun::awaitTrace(const std::string& line, Duration bound, std::size_t cou
 }
 
 std::optional<unsigned long> E2eRun::awaitWindow() {
-    window = driver->waitForWindow("KSBY_P3D", kStartBound);
+    window =
+        driver->waitForWindow("KSBY_P3D", options.windowsProgram ? kWineStartBound : kStartBound);
     if (!window) {
         fail("the window \"KSBY_P3D\"");
     }

@@ -9,6 +9,7 @@
 #include "support/e2e/work_folder.h"
 #include "support/e2e/xvfb.h"
 #include "support/rtstub/rt_stub.h"
+#include "support/simstub/object_records.h"
 #include "support/simstub/sim_stub.h"
 #include "wine_program.h"
 
@@ -33,6 +34,9 @@ constexpr Duration scaled(std::chrono::milliseconds d) {
 // The program's own waits plus a margin.
 inline constexpr auto kStartBound = scaled(std::chrono::seconds(10));   // window, start-up
 inline constexpr auto kConnectBound = scaled(std::chrono::seconds(10)); // first connection
+// The Windows program's start-up under Wine, on a machine that may be making other Wine
+// prefixes at the same time.
+inline constexpr auto kWineStartBound = scaled(std::chrono::seconds(30));
 // Login: 3 s for the GUID, 3 s for the QNH, 15 s for the first traffic.
 inline constexpr auto kLoginBound = scaled(std::chrono::seconds(25));
 // Log lines reach the disk at the 30-second flush: every 3 real seconds at 10x.
@@ -106,6 +110,10 @@ public:
     void expectCleanEnd(int status, Duration bound = kExitBound, bool loggedIn = false,
                         bool checkLastLine = true);
     std::optional<int> waitForExit(Duration bound);
+
+    // The simulator stand-in's connections and AI objects, from whichever stand-in the run has
+    // (none: empty); the checks of every row read them here.
+    simstub::ObjectRecords standInObjects() const;
 
     std::vector<std::string> log() const { return gf_completeLines(folder.log()); }
     std::size_t logCount(const std::string& text) const { return logWatcher().count(text); }

@@ -81,13 +81,23 @@ std::size_t lf_matching(const std::vector<std::string>& lines, const std::regex&
         [&](const std::string& l) { return std::regex_match(l, pattern); }));
 }
 
-// The options a row set before (the Windows program under Wine) stay.
+// The options a row set before (the Windows program under Wine, its route) stay. The Windows
+// stand-in serves the pipe in the program's Wine prefix, which the program's start makes: the
+// program then waits for it.
 bool lf_startScene(E2eRun& run) {
     RunOptions options = run.options;
     options.trafficScene = true;
     run.prepare(options);
-    run.startSim();
-    run.startProgram();
+    if (options.windowsProgram && !options.registryRoute) {
+        run.startProgram();
+        if (!run.awaitLog("Waiting for Prepar3Dv5 ...", kWineStartBound)) {
+            return false;
+        }
+        run.startSim();
+    } else {
+        run.startSim();
+        run.startProgram();
+    }
     return run.awaitWindow().has_value();
 }
 
@@ -113,17 +123,17 @@ std::optional<double> lf_untilCreations(E2eRun& run, std::size_t count, bool sta
 }
 
 // Live objects of the connection that exist and have been moved.
-std::size_t lf_movingLive(const E2eRun& run, int conn) {
+std::size_t lf_movingLive(const simstub::ObjectRecords& records, int conn) {
     std::size_t n = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         n += !lf_isStaticTail(o.tail) && !o.end && o.positionWritten ? 1 : 0;
     }
     return n;
 }
 
-std::size_t lf_staticObjects(const E2eRun& run, int conn) {
+std::size_t lf_staticObjects(const simstub::ObjectRecords& records, int conn) {
     std::size_t n = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         n += lf_isStaticTail(o.tail) ? 1 : 0;
     }
     return n;
@@ -137,9 +147,12 @@ bool lf_awaitSceneUp(E2eRun& run, int conn, std::size_t fromLine = 0, bool depar
     return run.await(
         [&] {
             const std::vector<std::string> lines = run.log();
-            return lf_matching(lines, kParkedLine, fromLine) >= kPlanned &&
-                   (!departure || lf_matching(lines, kDepartureParks, fromLine) > 0) &&
-                   lf_staticObjects(run, conn) >= kPlanned && lf_movingLive(run, conn) >= 3;
+            if (lf_matching(lines, kParkedLine, fromLine) < kPlanned ||
+                (departure && lf_matching(lines, kDepartureParks, fromLine) == 0)) {
+                return false;
+            }
+            const simstub::ObjectRecords records = run.standInObjects();
+            return lf_staticObjects(records, conn) >= kPlanned && lf_movingLive(records, conn) >= 3;
         },
         fmt::format("the scene up on connection {}: {} parked lines{}, {} static and 3 moving "
                     "live objects",
@@ -160,7 +173,7 @@ bool lf_sceneUpAndLearned(E2eRun& run) {
 }
 
 int lf_firstConnection(const E2eRun& run) {
-    const auto conns = run.sim->connections();
+    const auto conns = run.standInObjects().connections;
     return conns.empty() ? 0 : conns.front().id;
 }
 
@@ -168,8 +181,9 @@ int lf_firstConnection(const E2eRun& run) {
 // was left when the connection closed. Where the simulator went away, what was still there
 // went with the connection instead.
 void lf_expectNoObjectLeft(E2eRun& run, bool simulatorWentAway = false) {
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             const bool removed =
                 o.end && o.end->kind == simstub::EndKind::removed && o.end->conn == c.id;
             const bool wentWith =
@@ -185,8 +199,9 @@ void lf_expectNoObjectLeft(E2eRun& run, bool simulatorWentAway = false) {
 void lf_expectLateCreationRemoved(E2eRun& run, double exitAt) {
     const double lastSecond = exitAt - scene::kTestTimeScale;
     bool lateOneRemoved = false;
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             const bool removed =
                 o.end && o.end->kind == simstub::EndKind::removed && o.end->conn == c.id;
             for (const simstub::PacketRecord& p : lf_creations(run)) {
@@ -255,9 +270,10 @@ std::map<std::string, std::vector<StandVisit>> lf_standVisits(const E2eRun& run)
     const std::vector<trafficScene::Stand> stands = trafficScene::stands();
     const std::vector<simstub::PacketRecord> creations = lf_creations(run);
     std::map<std::string, std::vector<StandVisit>> visits;
-    for (const simstub::ConnectionInfo& c : run.sim->connections()) {
+    const simstub::ObjectRecords records = run.standInObjects();
+    for (const simstub::ConnectionInfo& c : records.connections) {
         std::map<std::string, std::size_t> createdBefore; // tail -> objects matched so far
-        for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(c.id)) {
+        for (const simstub::ObjectState& o : records.createdBy(c.id)) {
             struct Point {
                 double time, latitude, longitude, altitude;
             };
@@ -323,11 +339,14 @@ int lf_untilRun2(E2eRun& run, const std::function<void()>& inject, int countdown
         return 0;
     }
     inject();
-    const int conn2 =
-        run.sim->waitForConnection(2, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          kExitBound + countdownBound(countdown)));
-    if (conn2 == 0) {
-        run.fail("the second connection after the restart");
+    int conn2 = 0;
+    const auto second = [&] {
+        const std::vector<simstub::ConnectionInfo> conns = run.standInObjects().connections;
+        conn2 = conns.size() >= 2 ? conns[1].id : 0;
+        return conn2 != 0;
+    };
+    if (!run.await(second, "the second connection after the restart",
+                   kExitBound + countdownBound(countdown))) {
         return 0;
     }
     const std::string restarting = fmt::format("Restarting after {} seconds", countdown);
@@ -401,6 +420,15 @@ TEST(Rows, RowX3TeleportFarAwayRestartsWithoutTraffic) {
         << run.diagnostics("no creation packet on connection 2");
 }
 
+// The Windows stand-in saw count connections, each through its named pipe.
+void lf_expectPipeConnections(const E2eRun& run, std::size_t count) {
+    const std::vector<simstub::ConnectionInfo> conns = run.standInObjects().connections;
+    EXPECT_EQ(conns.size(), count) << run.diagnostics("the connections");
+    for (const simstub::ConnectionInfo& conn : conns) {
+        EXPECT_EQ(conn.endpoint, "pipe") << "c" << conn.id;
+    }
+}
+
 // The restarts whose run 2 finds the park airport again: it reads the learned file run 1 saved
 // and fills the scene anew on connection 2.
 struct RefillRestartCase {
@@ -410,9 +438,14 @@ struct RefillRestartCase {
     std::vector<std::string> lines;
 };
 
-void lf_refillRestartRow(const RefillRestartCase& c, bool windowsProgram = false) {
+// The Windows program runs over TCP with the stand-in in this process, or over the named pipe
+// of the Windows stand-in.
+enum class Program { onLinux, windowsOverTcp, windowsOverPipe };
+
+void lf_refillRestartRow(const RefillRestartCase& c, Program program = Program::onLinux) {
     E2eRun run(gf_testName());
-    run.options.windowsProgram = windowsProgram;
+    run.options.windowsProgram = program != Program::onLinux;
+    run.options.registryRoute = program != Program::windowsOverPipe;
     const int conn2 = lf_untilRun2(
         run, [&] { c.inject(run); }, c.countdown);
     ASSERT_NE(conn2, 0);
@@ -429,7 +462,13 @@ void lf_refillRestartRow(const RefillRestartCase& c, bool windowsProgram = false
         EXPECT_NE(lines[read2].find(lf_loggedLearnedFile(run) + "\""), std::string::npos)
             << lines[read2];
     }
-    lf_expectOneObjectPerStand(run);
+    // The tracks come from the stand-in in this process; the Windows one answers no tracks.
+    if (run.sim) {
+        lf_expectOneObjectPerStand(run);
+    }
+    if (program == Program::windowsOverPipe) {
+        lf_expectPipeConnections(run, 2);
+    }
 }
 
 TEST(Rows, RowX4PositionChangedRestartsAndRefills) {
@@ -454,7 +493,12 @@ TEST(Rows, RowX5Service401RestartsAndRefills) {
 }
 
 TEST(WineRows, WineRowX5Service401RestartsAndRefills) {
-    lf_refillRestartRow(lf_service401Case(), true);
+    lf_refillRestartRow(lf_service401Case(), Program::windowsOverTcp);
+}
+
+// The restart connects again through a new instance of the Windows stand-in's named pipe.
+TEST(WineRows, WineRowX5pService401RestartsAndRefillsOverTheNamedPipe) {
+    lf_refillRestartRow(lf_service401Case(), Program::windowsOverPipe);
 }
 
 TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
@@ -484,13 +528,14 @@ void lf_simulatorQuitsRow(E2eRun& run) {
     lf_expectLines(run, {kSimGoneLine});
     lf_expectSaveAfter(run, "Exiting: SIM WAS CLOSED");
     lf_expectLearnedFileSaved(run);
+    const simstub::ObjectRecords records = run.standInObjects();
     std::size_t wentWith = 0;
-    for (const simstub::ObjectState& o : run.sim->objectsCreatedBy(conn)) {
+    for (const simstub::ObjectState& o : records.createdBy(conn)) {
         wentWith += o.end && o.end->kind == simstub::EndKind::withConnection ? 1 : 0;
     }
     // At least the static aircraft of the scene were still there.
     EXPECT_GE(wentWith, 7u) << run.diagnostics("the objects gone with the connection");
-    EXPECT_EQ(run.sim->connections().size(), 1u) << run.diagnostics("no second connection");
+    EXPECT_EQ(records.connections.size(), 1u) << run.diagnostics("no second connection");
 }
 
 void lf_closeOnceTheSceneIsUpRow(E2eRun& run) {
@@ -519,6 +564,18 @@ TEST(WineRows, WineRowX8CloseOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     lf_closeOnceTheSceneIsUpRow(run);
+}
+
+// The same scene through the named pipe of the Windows stand-in, whose records the checks read
+// through its "objects" answer.
+TEST(WineRows, WineRowX8pCloseOnceTheSceneIsUpOverTheNamedPipe) {
+    E2eRun run(gf_testName());
+    run.options.windowsProgram = true;
+    run.options.registryRoute = false;
+    lf_closeOnceTheSceneIsUpRow(run);
+    if (!::testing::Test::HasFatalFailure()) {
+        lf_expectPipeConnections(run, 1);
+    }
 }
 
 // The X server goes away under the running program: it ends as a close does, without touching

@@ -206,6 +206,65 @@ std::size_t WineSimStub::count(const std::string& text) const {
     }));
 }
 
+namespace {
+
+// The complete lines written from the byte offset on; a line the offset cuts is left out.
+std::vector<std::string> lf_linesFrom(const fs::path& file, std::uintmax_t offset) {
+    std::ifstream in(file, std::ios::binary);
+    const std::uintmax_t start = offset > 0 ? offset - 1 : 0;
+    in.seekg(static_cast<std::streamoff>(start));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    if (offset > 0) {
+        const std::size_t newline = text.find('\n');
+        at = newline == std::string::npos ? text.size() : newline + 1;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace
+
+simstub::ObjectRecords WineSimStub::objectRecords(std::chrono::steady_clock::duration bound) {
+    std::error_code error;
+    const std::uintmax_t offset = fs::exists(output_) ? fs::file_size(output_, error) : 0;
+    command("connections");
+    command("objects");
+    // The answer ends with the line of the counts; lines of other threads may come between.
+    std::vector<std::string> answer;
+    const bool answered = gf_pollUntil(
+        [&] {
+            answer = lf_linesFrom(output_, offset);
+            const auto total = std::find_if(answer.begin(), answer.end(), [](const auto& l) {
+                return l.starts_with("objects total: ");
+            });
+            if (total == answer.end()) {
+                return false;
+            }
+            answer.erase(total + 1, answer.end());
+            return true;
+        },
+        bound);
+    if (!answered) {
+        throw std::runtime_error(fmt::format(
+            "the Windows simulator stand-in answered no \"objects\" within {} ms (see {})",
+            std::chrono::duration_cast<std::chrono::milliseconds>(bound).count(),
+            output_.string()));
+    }
+    return simstub::gf_readObjectRecords(answer);
+}
+
+void WineSimStub::picture(const fs::path& file) {
+    command("picture " + lf_windowsPath(file.string()));
+}
+
 void gf_endWinePrefix(const fs::path& prefix) {
     if (!fs::exists(prefix)) {
         return;

@@ -4,6 +4,9 @@
 // mapped to the scene's drive, and the folders' variables as Windows paths.
 #include "support/e2e/process.h"
 #include "support/e2e/work_folder.h"
+#include "support/simstub/object_records.h"
+
+#include <chrono>
 
 #include <filesystem>
 #include <memory>
@@ -33,6 +36,11 @@ public:
     void command(const std::string& line);
     // Its output lines holding text.
     std::size_t count(const std::string& text) const;
+    // Its connections and AI objects: its answer to "connections" and "objects". Throws
+    // std::runtime_error when no answer comes within the bound or a line cannot be read.
+    simstub::ObjectRecords objectRecords(std::chrono::steady_clock::duration bound);
+    // Draws its traffic picture into the (Linux) file.
+    void picture(const std::filesystem::path& file);
     pid_t pid() const { return process_->pid(); }
     const std::filesystem::path& output() const { return output_; }
 

@@ -34,7 +34,7 @@ TEST(WineRows, WineRow2StartOverTheNamedPipeOfTheWindowsStandIn) {
     o.registryRoute = false;
     run.prepare(o);
     run.startProgram();
-    ASSERT_TRUE(run.awaitLog("Waiting for Prepar3Dv5 ...", kStartBound));
+    ASSERT_TRUE(run.awaitLog("Waiting for Prepar3Dv5 ...", kWineStartBound));
     run.startSim();
     ASSERT_TRUE(gf_toLoop(run));
     ASSERT_TRUE(run.probe());

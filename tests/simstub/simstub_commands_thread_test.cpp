@@ -3,6 +3,12 @@
 #include "commands.h"
 #include "stub_fixture.h"
 
+#include "support/simstub/object_records.h"
+
+#include <fmt/format.h>
+#include <map>
+#include <stdexcept>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,6 +107,95 @@ TEST_F(Commands, ObjectsCountGivesTheAiObjectsPerCreatingConnection) {
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.back(), "objects total: 1 AI (1 live, 0 static)");
     EXPECT_EQ(run("objects counts"), (std::vector<std::string>{"unknown command: objects counts"}));
+}
+
+// The end-to-end rows read the stand-in program's answer to "connections" and "objects" with the
+// same checks as the stand-in in their process: both sources give the same records.
+TEST_F(Commands, TheObjectsAnswerReadsAsTheRecordsInProcess) {
+    int c1 = 0;
+    int c2 = 0;
+    raw::Client one = connectDeclared(&c1);
+    raw::Client two = connectDeclared(&c2);
+    sendAndWait(one, c1, raw::createPacket(one, "Test \"A320\" \\ D\xE9", "DLH4AB"));
+    sendAndWait(one, c1, raw::createPacket(one, "Test A320 DLH", "DLH100*"));
+    sendAndWait(two, c2, raw::createPacket(two, "Test A320 DLH", "DLH5CD"));
+    ASSERT_TRUE(stub().waitFor([&] { return stub().objects().size() == 4; }));
+    std::map<std::string, std::uint32_t> ids;
+    for (const simstub::ObjectState& o : stub().objects()) {
+        ids[o.tail] = o.id;
+    }
+    sendAndWait(one, c1,
+                raw::setDataPacket(one, 402, ids["DLH4AB"], 1, 64,
+                                   raw::doubles({50.05, 8.58, 0.0, 0.0, 1.5, 2364.0, 0.0, 140.0})));
+    sendAndWait(one, c1, raw::removePacket(one, ids["DLH100*"]));
+    two.close();
+    ASSERT_TRUE(stub().waitFor([&] { return stub().objects().size() == 2; }));
+
+    std::vector<std::string> lines = run("connections");
+    const std::vector<std::string> objects = run("objects");
+    // A packet line among them, as the program prints from its other threads.
+    lines.push_back("12.000 c1 #40 AIReleaseControl object=1000");
+    lines.insert(lines.end(), objects.begin(), objects.end());
+    const simstub::ObjectRecords read = simstub::gf_readObjectRecords(lines);
+    const simstub::ObjectRecords direct = simstub::gf_objectRecords(stub());
+
+    // Each record as one text of the fields read, the stand-in time to the printed millisecond.
+    const auto connectionTexts = [](const simstub::ObjectRecords& r) {
+        std::vector<std::string> out;
+        for (const simstub::ConnectionInfo& c : r.connections) {
+            out.push_back(fmt::format("c{} {} open={} name={} end={}", c.id, c.endpoint, c.open,
+                                      c.openName, c.endReason));
+        }
+        return out;
+    };
+    const auto objectTexts = [](const simstub::ObjectRecords& r) {
+        std::vector<std::string> out;
+        for (const simstub::ObjectState& o : r.objects) {
+            std::string end = "-";
+            if (o.end) {
+                end = fmt::format("{} c{} #{} {:.3f}", static_cast<int>(o.end->kind), o.end->conn,
+                                  o.end->sendId, o.end->time);
+            }
+            out.push_back(fmt::format("{} {} {} c{} moved={} end={}", o.id, o.title, o.tail,
+                                      o.owner, o.positionWritten, end));
+        }
+        return out;
+    };
+    EXPECT_EQ(connectionTexts(read), connectionTexts(direct));
+    EXPECT_EQ(objectTexts(read), objectTexts(direct));
+    ASSERT_EQ(read.connections.size(), 2u);
+    EXPECT_FALSE(read.connections[1].open);
+    ASSERT_EQ(read.objects.size(), 3u);
+    // One moved, one removed by its client, one gone with its connection.
+    EXPECT_TRUE(read.objects[0].positionWritten);
+    EXPECT_EQ(read.objects[1].end->kind, simstub::EndKind::removed);
+    EXPECT_EQ(read.objects[2].end->kind, simstub::EndKind::withConnection);
+    EXPECT_EQ(read.createdBy(c1).size(), 2u);
+    EXPECT_EQ(read.createdBy(c2).size(), 1u);
+}
+
+TEST_F(Commands, AnObjectsAnswerLineThatCannotBeReadIsNamed) {
+    const char* const lines[] = {
+        "object x ai title=\"T\" tail=\"A\" owner=c1 positionWritten=0",
+        "object 1000 ai title=\"T\" tail=\"A\" owner=c1 lat=50.000000",
+        "object 1000 ai title=\"T tail=\"A\" owner=c1 positionWritten=0",
+        "object 1000 ai title=\"T\" tail=\"A\" owner=1 positionWritten=0",
+        "object 1000 ended title=\"T\" tail=\"A\" owner=c1: vanished at 3.000",
+        "object 1000 ended title=\"T\" tail=\"A\" owner=c1: removed by c1 at 3.000 (x)",
+        "object 1000 parked title=\"T\" tail=\"A\" owner=c1 positionWritten=0",
+        "c1 ipv4 half name=\"\"",
+        "c1 ipv4 closed name=\"KSBY_P3D\" end-of-file",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        try {
+            simstub::gf_readObjectRecords({"objects total: 0 AI (0 live, 0 static)", line});
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("simstub answer: cannot read the line: ") + line);
+        }
+    }
 }
 
 } // namespace

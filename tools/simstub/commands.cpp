@@ -280,12 +280,13 @@ bool CommandRunner::run(std::string_view line) {
         for (const simstub::ObjectState& o : stub_.objects()) {
             print_(fmt::format("object {} {} title={} tail={} atcId={} owner=c{} lat={:.6f} "
                                "lon={:.6f} alt={:.1f} agl={:.1f} onGround={} lights={} "
-                               "released={} frozen={}{}{} flightPlan={}",
+                               "released={} frozen={}{}{} positionWritten={} flightPlan={}",
                                o.id, lf_kind(o.kind), gf_quoteText(o.title), gf_quoteText(o.tail),
                                gf_quoteText(o.atcId), o.owner, o.latitude, o.longitude, o.altitude,
                                o.agl, o.simOnGround ? 1 : 0, o.lights, o.released ? 1 : 0,
                                o.frozenLatLon ? 1 : 0, o.frozenAltitude ? 1 : 0,
-                               o.frozenAttitude ? 1 : 0, gf_quoteText(o.flightPlanPath)));
+                               o.frozenAttitude ? 1 : 0, o.positionWritten ? 1 : 0,
+                               gf_quoteText(o.flightPlanPath)));
         }
         for (const simstub::ObjectState& o : stub_.endedObjects()) {
             print_(fmt::format("object {} ended title={} tail={} owner=c{}: {}", o.id,
