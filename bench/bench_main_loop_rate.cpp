@@ -2,7 +2,7 @@
 // thread plays the simulator's once-a-second answer. Reports the mean ticks per second and the
 // 99th percentile of how late a cycle starts after the one before it (10 ms apart when on time).
 // Goals: mean within 0.5 % of 100 per second; p99 lateness at most 2 ms on an idle machine. A
-// line beside the goal splits the lateness into the scheduler's part (a sleep that woke after
+// line beside the goal splits the lateness into the scheduler's share (a sleep that woke after
 // its deadline, a wait for a CPU while awake) and the loop's own. The short mode runs 2 s.
 // Run by hand: ksby_bench --benchmark_filter=MainLoopRate
 #include "app/main_loop.h"
@@ -38,7 +38,7 @@ void lf_busyFor(std::chrono::microseconds duration) {
 }
 
 // The system clock, noting for each sleep of the main loop's thread how long it slept and how
-// late it woke: a late wake is the scheduler's part of a late cycle.
+// late it woke: a late wake is the scheduler's share of a late cycle.
 class WakeRecordingClock : public ksb::Clock {
 public:
     struct Sleep {
