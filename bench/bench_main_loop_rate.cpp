@@ -12,11 +12,10 @@
 #include "traffic/traffic.h"
 
 #include "bench_goals.h"
+#include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,12 +68,6 @@ private:
     std::vector<Sleep> sleeps_;
 };
 
-double lf_threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 double lf_ms(Steady::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -104,7 +97,7 @@ void lf_mainLoopRate(benchmark::State& state) {
         traffic.trafficTick = [&] {
             starts.push_back(Steady::now());
             sleepsBefore.push_back(clock.sleeps().size());
-            cpuMs.push_back(lf_threadCpuMs());
+            cpuMs.push_back(lf_threadCpuSeconds() * 1e3);
             lf_busyFor(tickWork);
         };
         ksb::gf_setTrafficServices(traffic);

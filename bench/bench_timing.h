@@ -1,9 +1,20 @@
 #pragma once
-// Timing shared by the benchmarks: one warm-up run, then the best of the measured runs.
+// Timing shared by the benchmarks: one warm-up run, then the best of the measured runs; the
+// calling thread's CPU time.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+
+// The calling thread's CPU time, in seconds: beside the wall time, it tells a wait for a CPU
+// from work.
+inline double lf_threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Runs the work once untimed (file cache, first allocations), then once per iteration, keeping
 // the best time in best (seconds); prepare runs untimed before every run (what the program does

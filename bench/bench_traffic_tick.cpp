@@ -16,12 +16,11 @@
 #include "support/traffic_generator.h"
 
 #include "bench_goals.h"
+#include "bench_timing.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,12 +43,6 @@ constexpr int kTicksPerSecond = 100;
 constexpr int kTwinPassTicks = 61 * kTicksPerSecond;
 // One creation per 50 ticks; the warm-up may take three times what that needs.
 constexpr std::int64_t kCreationTicks = 50;
-
-double lf_threadCpuMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
 
 double lf_tickMicros(Steady::time_point from, Steady::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -173,7 +166,7 @@ void BM_TrafficTick(benchmark::State& state) {
             if (load->batchDue()) {
                 batch = load->nextBatch();
             }
-            const double startCpu = lf_threadCpuMicros();
+            const double startCpu = lf_threadCpuSeconds() * 1e6;
             const auto start = Steady::now();
             if (batch) {
                 load->handOver(std::move(*batch));
@@ -192,7 +185,7 @@ void BM_TrafficTick(benchmark::State& state) {
                 }
             }
             micros[static_cast<std::size_t>(i)] = lf_tickMicros(start, Steady::now());
-            const double cpu = lf_threadCpuMicros() - startCpu;
+            const double cpu = lf_threadCpuSeconds() * 1e6 - startCpu;
             if (micros[static_cast<std::size_t>(i)] > longestMicros) {
                 longestMicros = micros[static_cast<std::size_t>(i)];
                 longestCpuMicros = cpu;

@@ -25,15 +25,8 @@ public:
         if (size_ == 0) {
             return end();
         }
-        for (std::size_t i = home(key);; i = next(i)) {
-            const Entry& entry = slots_[i];
-            if (!entry.used) {
-                return end();
-            }
-            if (entry.first == key) {
-                return &entry;
-            }
-        }
+        const Entry& entry = slots_[probe(key)];
+        return entry.used ? &entry : end();
     }
     const Entry* end() const { return nullptr; }
     bool contains(std::uint32_t key) const { return find(key) != end(); }
@@ -95,16 +88,21 @@ private:
     std::size_t home(std::uint32_t key) const { return FlightKeyHash{}(key) & (slots_.size() - 1); }
     std::size_t next(std::size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
 
+    // The key's slot, else the free slot that ends its run; the slots are never full.
+    std::size_t probe(std::uint32_t key) const {
+        std::size_t i = home(key);
+        while (slots_[i].used && slots_[i].first != key) {
+            i = next(i);
+        }
+        return i;
+    }
+
     // The key's slot, or the free slot where it goes, with room made for one more key.
     Entry& slotFor(std::uint32_t key) {
         if ((size_ + 1) * 2 > slots_.size()) {
             grow();
         }
-        std::size_t i = home(key);
-        while (slots_[i].used && slots_[i].first != key) {
-            i = next(i);
-        }
-        return slots_[i];
+        return slots_[probe(key)];
     }
 
     void grow() {
@@ -112,11 +110,7 @@ private:
         old.swap(slots_);
         for (const Entry& entry : old) {
             if (entry.used) {
-                std::size_t i = home(entry.first);
-                while (slots_[i].used) {
-                    i = next(i);
-                }
-                slots_[i] = entry;
+                slots_[probe(entry.first)] = entry;
             }
         }
     }

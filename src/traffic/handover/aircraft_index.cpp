@@ -44,13 +44,19 @@ void lf_indexMoveLastInto(const std::vector<Record>& records, std::size_t positi
     }
 }
 
+// Whether the record lies in the vector; one outside it is in no index.
+template <class Record>
+bool lf_inVector(const std::vector<Record>& records, const Record& aircraft) {
+    const std::less<const Record*> before;
+    return !records.empty() && !before(&aircraft, records.data()) &&
+           !before(&records.back(), &aircraft);
+}
+
 template <class Record>
 void lf_indexObjectChange(const std::vector<Record>& records, const Record& aircraft,
                           std::uint32_t objectId, AircraftIndex& byObject) {
-    const std::less<const Record*> before;
-    if (records.empty() || before(&aircraft, records.data()) ||
-        before(&records.back(), &aircraft)) {
-        return; // a record outside the vector: nothing indexed
+    if (!lf_inVector(records, aircraft)) {
+        return;
     }
     const auto position = static_cast<std::size_t>(&aircraft - records.data());
     if (aircraft.objectId != 0) {
@@ -75,16 +81,10 @@ void lf_countCallsignType(const LiveAircraft& aircraft, bool add) {
     }
 }
 
-bool lf_inLive(const LiveAircraft& aircraft) {
-    const std::vector<LiveAircraft>& live = trafficState.live;
-    const std::less<const LiveAircraft*> before;
-    return !live.empty() && !before(&aircraft, live.data()) && !before(&live.back(), &aircraft);
-}
-
 // The callsign or the type, re-counted when the record lies in the live vector.
 void lf_setCountedText(LiveAircraft& aircraft, std::string LiveAircraft::*text,
                        const std::string& value) {
-    const bool counted = lf_inLive(aircraft);
+    const bool counted = lf_inVector(trafficState.live, aircraft);
     if (counted) {
         lf_countCallsignType(aircraft, false);
     }

@@ -28,15 +28,21 @@ Record* lf_indexedRecord(std::vector<Record>& records, const AircraftIndex& inde
     return walked == records.end() ? nullptr : &*walked;
 }
 
-// By flight key: the engine keeps that index up wherever records come and go, one entry per
-// record, so a miss is final and the feed's records of flights not live cost no walk. A vector
-// of another size than its index was filled outside the engine's functions and is walked. One
-// look-up per call: the feed asks this for every record.
+// Whether the engine's functions filled the vector: they keep the flight key index up wherever
+// records come and go, one entry per record. A vector of another size than its index was
+// filled outside them.
+template <class Record>
+bool lf_keptByEngine(const std::vector<Record>& records, const AircraftIndex& byKey) {
+    return byKey.size() == records.size();
+}
+
+// By flight key: for a vector the engine kept, a miss is final and the feed's records of
+// flights not live cost no walk. One look-up per call: the feed asks this for every record.
 template <class Record>
 Record* lf_recordByKey(std::vector<Record>& records, const AircraftIndex& byKey,
                        std::uint32_t flightKey) {
     return lf_indexedRecord(records, byKey, flightKey, &Record::flightKey,
-                            byKey.size() == records.size());
+                            lf_keptByEngine(records, byKey));
 }
 
 } // namespace
@@ -64,10 +70,9 @@ AiAircraft* gf_staticByObject(std::uint32_t objectId) {
 
 bool gf_liveCallsignTypeExists(const std::string& callsign, const std::string& type) {
     const std::vector<LiveAircraft>& live = trafficState.live;
-    if (trafficState.liveByKey.size() == live.size()) {
+    if (lf_keptByEngine(live, trafficState.liveByKey)) {
         return trafficState.liveByCallsignType.contains(gf_callsignTypeKey(callsign, type));
     }
-    // Filled outside the engine's functions, as for the lookup by key.
     return std::any_of(live.begin(), live.end(), [&](const LiveAircraft& aircraft) {
         return aircraft.callsign == callsign && aircraft.type == type;
     });
