@@ -3,6 +3,7 @@
 // every object the program created ends by its own removal before its connection closes; only
 // when the simulator goes away do its objects go with the connection.
 #include "e2e_run.h"
+#include "row_checks.h"
 
 #include "support/e2e/traffic_scene.h"
 
@@ -43,7 +44,6 @@ std::string lf_saveLine(const E2eRun& run) {
     return lf_loggedLearnedFile(run) + "\" saved with ";
 }
 
-const std::string kSimGoneLine = "Flight Simulator no longer connected, KSBY_P3D will stop ...";
 // The program's status when its display went away (README).
 constexpr int kDisplayLostStatus = 2;
 // "A1      : DLH100*  parked 10:15:02"
@@ -62,16 +62,6 @@ std::vector<simstub::PacketRecord> lf_creations(const E2eRun& run) {
 
 bool lf_isStaticTail(const std::string& tail) {
     return !tail.empty() && tail.back() == '*';
-}
-
-std::size_t lf_lineWith(const std::vector<std::string>& lines, const std::string& text,
-                        std::size_t from = 0) {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        if (lines[i].find(text) != std::string::npos) {
-            return i;
-        }
-    }
-    return lines.size();
 }
 
 std::size_t lf_matching(const std::vector<std::string>& lines, const std::regex& pattern,
@@ -235,16 +225,16 @@ void lf_closeAndExpectNoObjectLeft(E2eRun& run) {
 void lf_expectLines(E2eRun& run, const std::vector<std::string>& texts) {
     const std::vector<std::string> lines = run.log();
     for (const std::string& text : texts) {
-        EXPECT_LT(lf_lineWith(lines, text), lines.size()) << run.diagnostics(text);
+        EXPECT_LT(gf_index(lines, text), lines.size()) << run.diagnostics(text);
     }
 }
 
 // The learned file saved after the exit line (and before the next line, when given).
 void lf_expectSaveAfter(E2eRun& run, const std::string& exitLine, const std::string& next = {}) {
     const std::vector<std::string> lines = run.log();
-    const std::size_t exiting = lf_lineWith(lines, exitLine);
-    const std::size_t saved = lf_lineWith(lines, lf_saveLine(run), exiting);
-    EXPECT_LT(saved, next.empty() ? lines.size() : lf_lineWith(lines, next, exiting))
+    const std::size_t exiting = gf_index(lines, exitLine);
+    const std::size_t saved = gf_index(lines, lf_saveLine(run), exiting);
+    EXPECT_LT(saved, next.empty() ? lines.size() : gf_index(lines, next, exiting))
         << run.diagnostics(fmt::format("the save line after \"{}\"{}", exitLine,
                                        next.empty() ? "" : " before \"" + next + "\""));
 }
@@ -450,13 +440,13 @@ void lf_refillRestartRow(const RefillRestartCase& c, Program program = Program::
         run, [&] { c.inject(run); }, c.countdown);
     ASSERT_NE(conn2, 0);
     const std::vector<std::string> beforeRun2 = run.log();
-    const std::size_t run2From = lf_lineWith(beforeRun2, "Restarting after ");
+    const std::size_t run2From = gf_index(beforeRun2, "Restarting after ");
     ASSERT_TRUE(lf_awaitSceneUp(run, conn2, run2From, false));
     lf_closeAndExpectNoObjectLeft(run);
     lf_expectLines(run, c.lines);
     const std::vector<std::string> lines = run.log();
-    const std::size_t saved = lf_lineWith(lines, lf_saveLine(run));
-    const std::size_t read2 = lf_lineWith(lines, kReadLearned, saved);
+    const std::size_t saved = gf_index(lines, lf_saveLine(run));
+    const std::size_t read2 = gf_index(lines, kReadLearned, saved);
     EXPECT_LT(read2, lines.size()) << run.diagnostics("run 2 reads the learned file run 1 saved");
     if (read2 < lines.size()) {
         EXPECT_NE(lines[read2].find(lf_loggedLearnedFile(run) + "\""), std::string::npos)
@@ -525,7 +515,7 @@ void lf_simulatorQuitsRow(E2eRun& run) {
     run.sim->dropConnection(conn);
     lf_expectEnd(run, "Exiting: SIM WAS CLOSED");
     lf_expectNoObjectLeft(run, true);
-    lf_expectLines(run, {kSimGoneLine});
+    lf_expectLines(run, {kSimGone});
     lf_expectSaveAfter(run, "Exiting: SIM WAS CLOSED");
     lf_expectLearnedFileSaved(run);
     const simstub::ObjectRecords records = run.standInObjects();
@@ -592,7 +582,7 @@ TEST(Rows, RowX9DisplayGoneOnceTheSceneIsUp) {
         << run.diagnostics("no std::terminate on stderr");
     // The last saved place stays: a window that no longer exists has none.
     const std::vector<std::string> lines = run.log();
-    EXPECT_EQ(lf_lineWith(lines, "MAIN_WINDOW_", lf_lineWith(lines, "Exiting: DISPLAY LOST")),
+    EXPECT_EQ(gf_index(lines, "MAIN_WINDOW_", gf_index(lines, "Exiting: DISPLAY LOST")),
               lines.size())
         << run.diagnostics("no window position saved after the display went away");
 }

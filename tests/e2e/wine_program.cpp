@@ -200,37 +200,8 @@ void WineSimStub::command(const std::string& line) {
 }
 
 std::size_t WineSimStub::count(const std::string& text) const {
-    const std::vector<std::string> lines = gf_completeLines(output_);
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
-        return l.find(text) != std::string::npos;
-    }));
+    return LineWatcher(output_).count(text);
 }
-
-namespace {
-
-// The complete lines written from the byte offset on; a line the offset cuts is left out.
-std::vector<std::string> lf_linesFrom(const fs::path& file, std::uintmax_t offset) {
-    std::ifstream in(file, std::ios::binary);
-    const std::uintmax_t start = offset > 0 ? offset - 1 : 0;
-    in.seekg(static_cast<std::streamoff>(start));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t at = 0;
-    if (offset > 0) {
-        const std::size_t newline = text.find('\n');
-        at = newline == std::string::npos ? text.size() : newline + 1;
-    }
-    std::vector<std::string> lines;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-} // namespace
 
 simstub::ObjectRecords WineSimStub::objectRecords(std::chrono::steady_clock::duration bound) {
     std::error_code error;
@@ -241,7 +212,7 @@ simstub::ObjectRecords WineSimStub::objectRecords(std::chrono::steady_clock::dur
     std::vector<std::string> answer;
     const bool answered = gf_pollUntil(
         [&] {
-            answer = lf_linesFrom(output_, offset);
+            answer = gf_completeLines(output_, offset);
             const auto total = std::find_if(answer.begin(), answer.end(), [](const auto& l) {
                 return l.starts_with("objects total: ");
             });

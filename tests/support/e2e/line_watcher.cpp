@@ -13,19 +13,25 @@ constexpr auto kWatchPollPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
-std::vector<std::string> gf_completeLines(const std::filesystem::path& file) {
+std::vector<std::string> gf_completeLines(const std::filesystem::path& file, std::uintmax_t from) {
     std::ifstream in(file, std::ios::binary);
+    // From the byte before, to tell whether from starts a line.
+    if (from > 0) {
+        in.seekg(static_cast<std::streamoff>(from - 1));
+    }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         end = text.find('\n', start)) {
+    if (from > 0) {
+        const std::size_t newline = text.find('\n');
+        start = newline == std::string::npos ? text.size() : newline + 1;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         lines.push_back(std::move(line));
-        start = end + 1;
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 // Reads a growing text file (Log.txt, the window trace) by complete lines only, and waits for a
 // line, polling every 50 ms until a deadline.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,7 +12,9 @@
 
 namespace ksb::e2e {
 
-std::vector<std::string> gf_completeLines(const std::filesystem::path& file);
+// The complete lines from the byte offset from on; a line that from cuts is left out.
+std::vector<std::string> gf_completeLines(const std::filesystem::path& file,
+                                          std::uintmax_t from = 0);
 
 class LineWatcher {
 public:
