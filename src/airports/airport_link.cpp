@@ -54,31 +54,31 @@ bool lf_linkTo(const fs::path& archivedFile, const fs::path& myFolder, ScannedAi
 // each stand moved once, since moving a stand (its maps, lists and name) costs more than
 // comparing two names.
 void lf_sortStandsByName(std::vector<ParkPosition>& stands) {
-    struct SortScratch {
-        std::vector<std::uint32_t> order;
-        std::vector<bool> placed;
+    struct SortOrder {
+        std::vector<std::uint32_t> indices;
     };
-    auto& [order, placed] = platform::perThread<SortScratch>();
+    std::vector<std::uint32_t>& order = platform::perThread<SortOrder>().indices;
     order.resize(stands.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&stands](std::uint32_t a, std::uint32_t b) {
         return stands[a].name < stands[b].name;
     });
-    // Slot i takes the stand at order[i]; each cycle of the permutation is walked once.
-    placed.assign(stands.size(), false);
+    // Slot i takes the stand at order[i]; each cycle of the permutation is walked once, and a
+    // slot filled is marked as taking its own stand.
     for (std::size_t start = 0; start < stands.size(); ++start) {
-        if (placed[start] || order[start] == start) {
+        if (order[start] == start) {
             continue;
         }
         ParkPosition first = std::move(stands[start]);
         std::size_t slot = start;
         while (order[slot] != start) {
-            stands[slot] = std::move(stands[order[slot]]);
-            placed[slot] = true;
-            slot = order[slot];
+            const std::size_t from = order[slot];
+            stands[slot] = std::move(stands[from]);
+            order[slot] = static_cast<std::uint32_t>(slot);
+            slot = from;
         }
         stands[slot] = std::move(first);
-        placed[slot] = true;
+        order[slot] = static_cast<std::uint32_t>(slot);
     }
 }
 

@@ -4,11 +4,9 @@
 
 ParkPosition::ParkPosition(std::vector<StandObservation>&& observations, std::string&& name,
                            double latitude, double longitude, double headingRad,
-                           double radiusMetres, bool cargo, bool ramp, bool heli)
-    : observations(std::move(observations)), name(std::move(name)), latitude(latitude),
-      longitude(longitude), heading(headingRad), radius(radiusMetres * kNMPerMetre), cargo(cargo),
-      ramp(ramp), heli(heli) {
-    adjacentStandIds.reserve(8);
+                           double radiusMetres, bool cargo, bool ramp, bool heli) {
+    reset(std::move(observations), std::move(name), latitude, longitude, headingRad, radiusMetres,
+          cargo, ramp, heli);
 }
 
 namespace {

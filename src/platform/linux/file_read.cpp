@@ -1,4 +1,4 @@
-#include "platform/file_read.h"
+#include "platform/file_read_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
 
@@ -28,11 +28,12 @@ private:
     int fd_;
 };
 
-// Reads to the end into buffer from 0, growing it as needed; the size is a hint only: one read
-// for the whole of a regular file, and a file that grows meanwhile is read to its end.
+} // namespace
+
+// One read for the whole of a regular file.
 template <class Buffer>
-bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& length,
-                std::error_code& error) {
+bool readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& length,
+             std::error_code& error) {
     length = 0;
     error.clear();
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -66,19 +67,9 @@ bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& 
     }
 }
 
-} // namespace
+template bool readAll(const std::filesystem::path&, std::string&, std::size_t&,
+                      std::error_code&);
+template bool readAll(const std::filesystem::path&, std::vector<std::uint8_t>&, std::size_t&,
+                      std::error_code&);
 
-bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::error_code& error) {
-    bytes.clear();
-    std::size_t length = 0;
-    const bool read = lf_readAll(path, bytes, length, error);
-    bytes.resize(length);
-    return read;
-}
-
-bool readWholeFileInto(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
-                       std::size_t& length, std::error_code& error) {
-    return lf_readAll(path, buffer, length, error);
-}
-
-} // namespace platform
+} // namespace platform::detail

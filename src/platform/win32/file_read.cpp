@@ -1,18 +1,19 @@
-#include "platform/file_read.h"
+#include "platform/file_read_system.h"
 
 #include "platform/win32/windows_api.h"
 #include "platform/win32_error.h"
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Reads to the end into buffer from 0, growing it as needed; the size is a hint only.
+} // namespace
+
 template <class Buffer>
-bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& length,
-                std::error_code& error) {
+bool readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& length,
+             std::error_code& error) {
     length = 0;
     error.clear();
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
@@ -49,19 +50,9 @@ bool lf_readAll(const std::filesystem::path& path, Buffer& buffer, std::size_t& 
     return read;
 }
 
-} // namespace
+template bool readAll(const std::filesystem::path&, std::string&, std::size_t&,
+                      std::error_code&);
+template bool readAll(const std::filesystem::path&, std::vector<std::uint8_t>&, std::size_t&,
+                      std::error_code&);
 
-bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::error_code& error) {
-    bytes.clear();
-    std::size_t length = 0;
-    const bool read = lf_readAll(path, bytes, length, error);
-    bytes.resize(length);
-    return read;
-}
-
-bool readWholeFileInto(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
-                       std::size_t& length, std::error_code& error) {
-    return lf_readAll(path, buffer, length, error);
-}
-
-} // namespace platform
+} // namespace platform::detail
