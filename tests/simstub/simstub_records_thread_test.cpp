@@ -1,8 +1,11 @@
 // What the stand-in records about AI objects: SIM ON GROUND by the static CG height, how each
-// object ended, and the real time of each position write.
+// object ended, and the real times of each position write.
 #include "stub_fixture.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -223,7 +226,69 @@ TEST_F(Records, EveryPositionCarriesTheRealTimeOfItsWrite) {
         EXPECT_GE(positions[i].realTime, brackets[i].before);
         EXPECT_LE(positions[i].realTime, brackets[i].after);
         EXPECT_EQ(positions[i].time, static_cast<double>(i));
+        EXPECT_LE(positions[i].writtenAfter, positions[i].realTime);
+        if (i > 0) {
+            // Taken at once: the bound follows the writes, it does not stay at the connection.
+            EXPECT_GE(positions[i].writtenAfter, brackets[i - 1].before);
+        }
     }
+}
+
+// A reader held up takes the writes made meanwhile late and in one burst: they keep the last
+// moment the connection was seen empty, not the moment they were taken.
+TEST_F(Records, WritesTakenLateKeepWhenTheyMayHaveBeenWritten) {
+    int conn = 0;
+    raw::Client c = connectDeclared(&conn);
+    const std::uint32_t id = create(c, conn, "Test A320 DLH", "DLH4AB");
+    writePosition(c, conn, id, 50.04, 8.57, kGround);
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool on = false;
+        bool holding = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    // Every packet's line goes to the sink from the connection's own thread.
+    stub().setLineSink([hold](const std::string&, bool) {
+        std::unique_lock lock(hold->m);
+        if (hold->on) {
+            hold->holding = true;
+            hold->cv.notify_all();
+            hold->cv.wait_for(lock, 10s, [&] { return !hold->on; });
+        }
+    });
+    {
+        std::unique_lock lock(hold->m);
+        hold->on = true;
+        c.send(raw::subscribePacket(c, 201, "Sim"));
+        ASSERT_TRUE(hold->cv.wait_for(lock, 10s, [&] { return hold->holding; }));
+    }
+    const auto beforeBurst = std::chrono::system_clock::now();
+    for (int i = 1; i <= 3; ++i) {
+        c.send(raw::setDataPacket(
+            c, 402, id, 1, 64,
+            raw::doubles({50.04 + i * 0.01, 8.57, 0.0, 0.0, 1.0, kGround, 0.0, 140.0})));
+    }
+    const auto released = std::chrono::system_clock::now();
+    {
+        std::lock_guard lock(hold->m);
+        hold->on = false;
+    }
+    hold->cv.notify_all();
+    waitPacket(conn, c.lastSendId());
+    writePosition(c, conn, id, 50.08, 8.57, kGround);
+    stub().setLineSink({});
+
+    const std::vector<simstub::PositionRecord> positions = stub().positions(id);
+    ASSERT_EQ(positions.size(), 5U);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(positions[i].realTime, released);
+        EXPECT_LE(positions[i].writtenAfter, beforeBurst);
+    }
+    // Once the burst is taken the bound catches up.
+    EXPECT_GE(positions[4].writtenAfter, released);
+    EXPECT_LE(positions[4].writtenAfter, positions[4].realTime);
 }
 
 } // namespace

@@ -76,7 +76,10 @@ struct PositionRecord {
     int conn = 0;
     double latitude = 0.0, longitude = 0.0, altitude = 0.0; // degrees, feet
     double pitch = 0.0, bank = 0.0, heading = 0.0;          // radians
-    std::chrono::system_clock::time_point realTime{};       // UTC of the write
+    std::chrono::system_clock::time_point realTime{};       // UTC the stand-in took the write
+    // The client wrote it after this UTC and before realTime: the last moment its connection
+    // was seen with nothing waiting. A reader held up takes old writes late, in a burst.
+    std::chrono::system_clock::time_point writtenAfter{};
 };
 
 struct WriteRecord {

@@ -174,6 +174,8 @@ void SimStub::Impl::acceptLoop(std::size_t index) {
                     c->thread.join();
                 }
             }
+            // The client connected before now, so it wrote nothing before it.
+            conn->writtenAfter = std::chrono::system_clock::now();
             conn->thread = std::thread([this, conn] { connLoop(conn); });
         }
     }
@@ -194,15 +196,13 @@ void SimStub::Impl::connLoop(const ConnPtr& conn) {
             reason = conn->requestedReason;
             break;
         }
+        const auto readStart = std::chrono::system_clock::now();
         const ReadResult got = conn->stream->read(chunk, sizeof chunk, conn->wake, stopWake,
                                                   std::chrono::milliseconds(250));
         conn->wake.drain();
         if (!got.end.empty()) {
             reason = got.end;
             break;
-        }
-        if (got.count == 0) {
-            continue;
         }
         buffer.append(chunk, got.count);
         while (buffer.size() - pos >= 4 && conn->closeRequest == 0) {
@@ -220,6 +220,11 @@ void SimStub::Impl::connLoop(const ConnPtr& conn) {
         }
         buffer.erase(0, pos);
         pos = 0;
+        // The packets above kept the bound of the reads before; once nothing is left waiting,
+        // whatever comes next was written after this read began.
+        if (got.drained && buffer.empty()) {
+            conn->writtenAfter = readStart;
+        }
     }
     {
         std::lock_guard send(conn->sendMutex);

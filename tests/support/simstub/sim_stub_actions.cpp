@@ -514,7 +514,8 @@ void SimStub::Impl::actLocked(const ConnPtr& conn, const DecodedPacket& p, std::
             o->positionWritten = true;
             PositionRecord pos{
                 now,         frames,   conn->id, o->latitude, o->longitude,
-                o->altitude, o->pitch, o->bank,  o->heading,  std::chrono::system_clock::now()};
+                o->altitude, o->pitch, o->bank,  o->heading,  std::chrono::system_clock::now(),
+                conn->writtenAfter};
             auto& positionsOf = positionLog[o->id];
             positionsOf.push_back(pos);
             trimLocked(positionsOf, scenario.perObjectLimit);

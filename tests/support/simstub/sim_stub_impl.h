@@ -7,6 +7,7 @@
 #include "support/simstub/socket_util.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -24,6 +25,9 @@ struct Conn {
     std::thread thread;
     std::atomic<int> closeRequest{0}; // CloseKind
     std::atomic<bool> finished{false};
+    // The connection's own thread only (set before it starts): the client wrote the packets
+    // being handled after this moment (see ReadResult::drained).
+    std::chrono::system_clock::time_point writtenAfter{};
 
     // Guarded by sendMutex: the stream (closed and dropped only by the connection's own thread,
     // which reads it without the mutex).

@@ -38,9 +38,12 @@ private:
 
 // What one wait for bytes brought: bytes, nothing yet (a wake or the time-out), or the end of
 // the connection with its reason ("closed by the client", "reset by the client", ...).
+// drained: at some moment after the call began the stream held nothing more than was read, so
+// whatever a later call reads was written after this call began.
 struct ReadResult {
     std::size_t count = 0;
     std::string end;
+    bool drained = false;
 };
 
 // One client's connection. Its own thread reads it; producers write it under the connection's

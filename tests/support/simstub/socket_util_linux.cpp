@@ -60,21 +60,24 @@ public:
                     std::chrono::milliseconds timeout) override {
         const int mask = lf_pollReadable(fd_, lf_fd(wake), lf_fd(stop), timeout);
         if ((mask & 1) == 0) {
-            return {};
+            return {0, {}, true};
         }
         const ssize_t n = ::recv(fd_, into, size, MSG_DONTWAIT);
         if (n == 0) {
             return {0, "closed by the client"};
         }
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return {0, {}, true};
+            }
+            if (errno == EINTR) {
                 return {};
             }
             return {0, errno == ECONNRESET
                            ? std::string("reset by the client")
                            : fmt::format("receive failed: {}", lf_errnoText(errno))};
         }
-        return {static_cast<std::size_t>(n), {}};
+        return {static_cast<std::size_t>(n), {}, static_cast<std::size_t>(n) < size};
     }
 
     std::string sendAll(std::string_view bytes, std::chrono::milliseconds timeout) override {

@@ -61,9 +61,12 @@ public:
 
     ReadResult read(char* into, std::size_t size, const Wake& wake, const Wake& stop,
                     std::chrono::milliseconds timeout) override {
+        // A read posted by an earlier call may have completed before this one began; only one
+        // posted here tells what the stream held after the call began.
+        const bool postedNow = !readPending_;
+        const auto chunk = static_cast<DWORD>(std::min(size, sizeof buffer_));
         if (!readPending_) {
             DWORD error = 0;
-            const auto chunk = static_cast<DWORD>(std::min(size, sizeof buffer_));
             if (!post(read_, buffer_, chunk, false, error)) {
                 return {0, readEnd(error)};
             }
@@ -71,7 +74,8 @@ public:
         }
         const HANDLE waits[3] = {read_.record.hEvent, lf_handle(wake), lf_handle(stop)};
         if (::WaitForMultipleObjects(3, waits, FALSE, lf_ms(timeout)) != WAIT_OBJECT_0) {
-            return {};
+            // Nothing came since the read was posted, which was no later than now.
+            return {0, {}, true};
         }
         readPending_ = false;
         DWORD done = 0;
@@ -85,7 +89,7 @@ public:
                                                  : ReadResult{0, "closed by the client"};
         }
         std::memcpy(into, buffer_, done);
-        return {done, {}};
+        return {done, {}, postedNow && done < chunk};
     }
 
     std::string sendAll(std::string_view bytes, std::chrono::milliseconds timeout) override {
