@@ -481,8 +481,10 @@ void gf_checkMotion(const E2eRun& run) {
     }
     // No jumps, for every live object. The stand-in stamps a write when it reads it, and reads
     // the ticks' writes in bursts, so each entry is compared with the last one at least a second
-    // before it; and since a reader held up stamps old writes late, the time allowed runs from
-    // when that earlier write may have been made.
+    // before it. The time allowed runs from when that earlier position may have been computed:
+    // a reader held up stamps old writes late, and the program, held up itself, sends the last
+    // positions it computed late. Either way it was computed after the object's write before it
+    // was made, which the stand-in bounds by writtenAfter.
     for (const ts::Flight& f : ts::flights()) {
         const auto o = gf_objectByTail(run, f.callsign);
         if (!o) {
@@ -502,15 +504,16 @@ void gf_checkMotion(const E2eRun& run) {
             if (seconds < 1.0) {
                 continue;
             }
-            const double allowed = std::chrono::duration<double>(
-                                       positions[i].realTime - positions[before].writtenAfter)
-                                       .count();
+            const double allowed =
+                std::chrono::duration<double>(positions[i].realTime -
+                                              positions[before > 0 ? before - 1 : 0].writtenAfter)
+                    .count();
             const double apart =
                 gf_metresApart(positions[before].latitude, positions[before].longitude,
                                positions[i].latitude, positions[i].longitude);
             if (apart > 1.5 * speed * allowed + 5.0) {
                 ADD_FAILURE() << run.diagnostics(
-                    fmt::format("motion: {} jumps {:.0f} m in {:.2f} s (written within {:.2f} s)",
+                    fmt::format("motion: {} jumps {:.0f} m in {:.2f} s (computed within {:.2f} s)",
                                 f.callsign, apart, seconds, allowed));
                 break;
             }
