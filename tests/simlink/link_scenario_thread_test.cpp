@@ -479,7 +479,10 @@ void LinkMainRoad::mainRoad() {
         return std::find(shown.begin(), shown.end(), "SimConnect request error 3, see Log.txt") !=
                shown.end();
     }));
-    EXPECT_EQ(exits->all().back(), (ksb::test::RecordedExit{ExitReason::RESTART, 10}));
+    // The link raises the flag and shows the message before it asks for the restart.
+    EXPECT_TRUE(waitFor([&] {
+        return exits->all().back() == ksb::test::RecordedExit{ExitReason::RESTART, 10};
+    }));
     const std::size_t before = stub().packets({conn}).size();
     gf_queueCabinLights(parked, 1);
     framesHandled(1);
