@@ -224,8 +224,11 @@ void LinkMainRoad::mainRoad() {
     }
     ASSERT_TRUE(waitFor(
         [&] { return logHas("Lockheed Martin Prepar3D v5 (5.3.17.28160) connected "); }));
-    EXPECT_EQ(mainWindow.text(WindowText::simulatorText),
-              "Lockheed Martin Prepar3D v5 (5.3.17.28160)");
+    // The link logs the connection before it shows the simulator's name.
+    EXPECT_TRUE(waitFor([] {
+        return mainWindow.text(WindowText::simulatorText) ==
+               "Lockheed Martin Prepar3D v5 (5.3.17.28160)";
+    })) << mainWindow.text(WindowText::simulatorText);
     ASSERT_TRUE(waitFor([&] {
         const auto all = messages->all();
         return all.back().kind == ksb::test::RecordedMessage::Kind::clear;
@@ -260,7 +263,8 @@ void LinkMainRoad::mainRoad() {
         EXPECT_EQ(packets[73].fields.u32("priority"), 1u);
     }
     ASSERT_TRUE(waitFor([] { return flightRunning.load(); }));
-    EXPECT_TRUE(mainWindow.flightLoaded.load());
+    // The Sim event raises the running flag before the window's.
+    EXPECT_TRUE(waitFor([] { return mainWindow.flightLoaded.load(); }));
 
     // 3. Tick.
     ASSERT_TRUE(gf_requestOnGroundData());
