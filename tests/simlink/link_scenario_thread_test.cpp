@@ -308,6 +308,8 @@ void LinkMainRoad::mainRoad() {
     ASSERT_TRUE(waitFor([&] {
         return gf_userAircraftView().state.latitude > home.latitude + 0.4 * oneNmLatitude;
     }));
+    // The link stores the answer before it judges the jump: let it finish the answer.
+    framesHandled(1);
     EXPECT_FALSE(logHas("Teleport"));
     EXPECT_TRUE(exits->all().empty());
     stub().teleportUser(home.latitude + 12.5 * oneNmLatitude, home.longitude, home.altitude);
