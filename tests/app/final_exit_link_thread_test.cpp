@@ -204,13 +204,17 @@ TEST_F(ExitLinkTest, AnExitWithCreationsUnderWayLeavesNoObject) {
     ASSERT_TRUE(endProgramPosted());
     exitThread.join();
 
-    EXPECT_EQ(stub().packets({conn, kPacketCreate, std::nullopt}).size(), 2u);
-    EXPECT_EQ(aiObject("DLH789"), 0u);
     const std::vector<std::uint32_t> expected = [&] {
         std::vector<std::uint32_t> ids{bound, sent};
         std::sort(ids.begin(), ids.end());
         return ids;
     }();
+    // The link sent its removals before it ended; the stand-in records them as it reads them.
+    EXPECT_TRUE(stub().waitFor([&] {
+        return packetObjects(conn, kPacketRemove, "objectId").size() >= expected.size();
+    }));
+    EXPECT_EQ(stub().packets({conn, kPacketCreate, std::nullopt}).size(), 2u);
+    EXPECT_EQ(aiObject("DLH789"), 0u);
     EXPECT_EQ(packetObjects(conn, kPacketRemove, "objectId"), expected);
     EXPECT_TRUE(stub().waitFor([&] { return aiObject("DLH123") == 0 && aiObject("DLH456") == 0; }));
     EXPECT_TRUE(log->contains("User closed KSBY_P3D"));
@@ -237,6 +241,9 @@ TEST_F(ExitLinkTest, ALateAnswerStillHasItsObjectRemoved) {
     ASSERT_TRUE(endProgramPosted());
     exitThread.join();
 
+    // The link sent the removal before it ended; the stand-in records it as it reads it.
+    EXPECT_TRUE(stub().waitFor(
+        [&] { return !packetObjects(conn, kPacketRemove, "objectId").empty(); }));
     EXPECT_EQ(packetObjects(conn, kPacketRemove, "objectId"), std::vector<std::uint32_t>{late});
     EXPECT_TRUE(stub().waitFor([&] { return aiObject("DLH456") == 0; }));
     EXPECT_FALSE(log->contains("still unanswered"));
