@@ -33,6 +33,12 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // Not compressible by httplib's own rules, so an answer goes out as the reply gives it.
 constexpr const char* kContentType = "application/json; charset=utf-8";
 constexpr std::uint32_t kFirstHexId = 0x4b0001;
+// How long a connection may stay silent before or between its requests: longer than the
+// program waits for a whole answer. The server's own 5 s ended unanswered the connection of a
+// client slow to send after connecting (the program under Wine on a loaded machine stalls that
+// long), which a row expecting a clean run cannot tell from a broken service. A stop waits as
+// long for a connection still silent; the clients here close theirs.
+constexpr time_t kIdleSeconds = 30;
 constexpr int kSecondsPerDay = 86400;
 
 struct Route {
@@ -540,6 +546,8 @@ RtStub::RtStub(Options options) : impl_(std::make_unique<Impl>(std::move(options
     impl.server.Patch(".*", handler);
     impl.server.Delete(".*", handler);
     impl.server.Options(".*", handler);
+    impl.server.set_keep_alive_timeout(kIdleSeconds);
+    impl.server.set_read_timeout(kIdleSeconds);
     if (impl.options.port != 0) {
         if (!impl.server.bind_to_port("127.0.0.1", impl.options.port)) {
             throw std::runtime_error(
