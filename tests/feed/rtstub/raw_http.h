@@ -28,8 +28,10 @@ inline std::string lf_lower(std::string text) {
     return text;
 }
 
-// A connection to 127.0.0.1:port; -1 when refused.
-inline int connectTo(std::uint16_t port) {
+inline Response request(std::uint16_t port, const std::string& method, const std::string& path,
+                        const std::string& body,
+                        const std::string& contentType = "application/x-www-form-urlencoded") {
+    Response response;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -37,16 +39,8 @@ inline int connectTo(std::uint16_t port) {
     address.sin_port = htons(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return -1;
+        return response;
     }
-    return fd;
-}
-
-// One request on the connection, whose descriptor it closes.
-inline Response exchange(int fd, const std::string& method, const std::string& path,
-                         const std::string& body,
-                         const std::string& contentType = "application/x-www-form-urlencoded") {
-    Response response;
     std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!contentType.empty()) {
         text += "Content-Type: " + contentType + "\r\n";
@@ -98,13 +92,6 @@ inline Response exchange(int fd, const std::string& method, const std::string& p
     response.complete =
         length != response.headers.end() && response.body.size() == std::stoul(length->second);
     return response;
-}
-
-inline Response request(std::uint16_t port, const std::string& method, const std::string& path,
-                        const std::string& body,
-                        const std::string& contentType = "application/x-www-form-urlencoded") {
-    const int fd = connectTo(port);
-    return fd < 0 ? Response{} : exchange(fd, method, path, body, contentType);
 }
 
 inline Response get(std::uint16_t port, const std::string& path) {

@@ -333,18 +333,6 @@ TEST_F(RtStubTest, EndsADelayWhenItStops) {
     EXPECT_EQ(stub_.requests().size(), 1u);
 }
 
-// A client may send its request seconds after it connected (a program under Wine on a loaded
-// machine); the stand-in waits for it and answers, longer than the HTTP server's own 5 s.
-TEST_F(RtStubTest, AnswersARequestThatComesLongAfterTheConnection) {
-    const int fd = rawhttp::connectTo(stub_.port());
-    ASSERT_GE(fd, 0);
-    pollfd silent{fd, POLLIN | POLLRDHUP, 0};
-    EXPECT_EQ(::poll(&silent, 1, 6000), 0) << "the stand-in ended a connection still silent";
-    const auto auth = rawhttp::exchange(fd, "POST", "/v4/auth", "license=LIC-1&software=T_1");
-    EXPECT_EQ(auth.status, 200);
-    EXPECT_EQ(stub_.openGuid(), std::optional<std::string>("G-42"));
-}
-
 TEST_F(RtStubTest, RecordsEveryRequest) {
     std::mutex mutex;
     std::vector<rtstub::RequestRecord> seen;

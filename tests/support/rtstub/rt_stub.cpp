@@ -1,6 +1,7 @@
 #include "support/rtstub/rt_stub.h"
 
 #include "core/clock.h"
+#include "feed/rt_request.h"
 #include "support/rtstub/form.h"
 #include "support/rtstub/gzip.h"
 #include "support/rtstub/raw_sockets.h"
@@ -39,6 +40,7 @@ constexpr std::uint32_t kFirstHexId = 0x4b0001;
 // long), which a row expecting a clean run cannot tell from a broken service. A stop waits as
 // long for a connection still silent; the clients here close theirs.
 constexpr time_t kIdleSeconds = 30;
+static_assert(std::chrono::seconds(kIdleSeconds) > ksb::kRtTotalTimeout);
 constexpr int kSecondsPerDay = 86400;
 
 struct Route {
