@@ -29,21 +29,6 @@ fs::path lf_makeTemp(const fs::path& parent, const std::string& prefix) {
     return pattern;
 }
 
-std::string lf_tail(const fs::path& file, std::size_t lines) {
-    const std::vector<std::string> all = gf_completeLines(file);
-    std::string out;
-    for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) {
-        out += "    " + all[i] + "\n";
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t last = text.rfind('\n');
-    if (last + 1 < text.size()) {
-        out += "    (incomplete) " + text.substr(last == std::string::npos ? 0 : last + 1) + "\n";
-    }
-    return out.empty() ? "    (empty or missing)\n" : out;
-}
-
 // Without a display (ended by the test) there is no window to close.
 void lf_closeAnyWindow(WindowDriver* driver) {
     if (driver == nullptr) {
@@ -188,11 +173,13 @@ std::unique_ptr<Process> E2eRun::startAnother(const WorkFolder& f, const std::st
 
 std::string E2eRun::diagnostics(const std::string& awaited) const {
     std::string out = fmt::format("awaited: {}\n", awaited);
-    out += fmt::format("Log.txt ({}), tail:\n{}", folder.log().string(), lf_tail(folder.log(), 40));
-    out += fmt::format("trace, tail:\n{}", lf_tail(folder.trace, 30));
-    out += fmt::format("stderr:\n{}", lf_tail(folder.stderrFile, 20));
+    out += fmt::format("Log.txt ({}), tail:\n{}", folder.log().string(),
+                       gf_fileTail(folder.log(), 40));
+    out += fmt::format("trace, tail:\n{}", gf_fileTail(folder.trace, 30));
+    out += fmt::format("stderr:\n{}", gf_fileTail(folder.stderrFile, 20));
     if (wineSim) {
-        out += fmt::format("Windows simulator stand-in, tail:\n{}", lf_tail(wineSim->output(), 20));
+        out += fmt::format("Windows simulator stand-in, tail:\n{}",
+                           gf_fileTail(wineSim->output(), 20));
     }
     if (sim) {
         out += "simulator stand-in connections:\n";

@@ -54,10 +54,28 @@ void lf_run(const std::string& step, std::vector<std::string> args, const Enviro
     Process p(spec);
     const std::optional<int> status = p.waitForExit(std::chrono::seconds(60));
     if (status != 0) {
-        throw std::runtime_error(fmt::format("wine: {} failed ({}), see {}", step,
+        // The run's folder may be gone when the failure is read: the error output goes along.
+        throw std::runtime_error(fmt::format("wine: {} failed ({}), see {}; its errors:\n{}", step,
                                              status ? std::to_string(*status) : "time-out",
-                                             log.string()));
+                                             log.string(), gf_fileTail(spec.stderrFile, 10)));
     }
+}
+
+// A new prefix. Wine's first boot has failed once in many runs on a machine loaded far past its
+// cores, before the program under test ever ran: that one failure gets a new prefix and a second
+// boot, its output kept beside the second's.
+void lf_bootPrefix(const fs::path& prefix, const Environment& wine, const fs::path& log) {
+    try {
+        lf_run("wineboot", {"wineboot", "-i"}, wine, log);
+        return;
+    } catch (const std::runtime_error&) {
+        std::error_code ignored;
+        fs::rename(log, log.string() + ".first", ignored);
+        fs::rename(log.string() + ".err", log.string() + ".first.err", ignored);
+        gf_endWinePrefix(prefix);
+        fs::remove_all(prefix, ignored);
+    }
+    lf_run("wineboot", {"wineboot", "-i"}, wine, log);
 }
 
 // "Z:\a\b" for /a/b, as Wine's drive Z: shows the Linux root.
@@ -128,7 +146,7 @@ SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path
     const Environment wine = lf_wineEnvironment(prefix, native.environment);
     const fs::path log = f.root / "wine.txt";
     if (!fs::exists(prefix / "system.reg")) {
-        lf_run("wineboot", {"wineboot", "-i"}, wine, log);
+        lf_bootPrefix(prefix, wine, log);
     }
     const fs::path regFile = f.root / "registry.reg";
     lf_writeRegFile(f.registry, regFile);

@@ -36,6 +36,21 @@ std::vector<std::string> gf_completeLines(const std::filesystem::path& file, std
     return lines;
 }
 
+std::string gf_fileTail(const std::filesystem::path& file, std::size_t lines) {
+    const std::vector<std::string> all = gf_completeLines(file);
+    std::string out;
+    for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) {
+        out += "    " + all[i] + "\n";
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t last = text.rfind('\n');
+    if (last + 1 < text.size()) {
+        out += "    (incomplete) " + text.substr(last == std::string::npos ? 0 : last + 1) + "\n";
+    }
+    return out.empty() ? "    (empty or missing)\n" : out;
+}
+
 bool gf_pollUntil(const std::function<bool()>& condition,
                   std::chrono::steady_clock::duration bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;

@@ -15,6 +15,8 @@ namespace ksb::e2e {
 // The complete lines from the byte offset from on; a line that from cuts is left out.
 std::vector<std::string> gf_completeLines(const std::filesystem::path& file,
                                           std::uintmax_t from = 0);
+// The file's last lines, indented, for a failure's message; an unfinished last line marked.
+std::string gf_fileTail(const std::filesystem::path& file, std::size_t lines);
 
 class LineWatcher {
 public:
