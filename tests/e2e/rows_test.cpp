@@ -1,6 +1,6 @@
-// The program end to end against the stand-ins, one test per row of the scenario table. Each
-// row is one program run (two for the second instance) with its own folders, X server and
-// stand-ins, so the rows run in parallel.
+// The program end to end against the stand-ins, one test per scenario (a row). Each row is one
+// program run (two for the second instance) with its own folders, X server and stand-ins, so the
+// rows run in parallel.
 #include "e2e_run.h"
 #include "row_checks.h"
 
