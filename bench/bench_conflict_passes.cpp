@@ -154,7 +154,8 @@ void lf_conflictBenchFill() {
     }
 }
 
-// The engine's calls of the second's steps 7 to 10, in their order.
+// The engine's calls of the second's conflict passes (identity check, user conflicts, live
+// against static), in their order.
 void lf_conflictBenchSecond(std::uint32_t identityKey) {
     // Identity check: one key, its aircraft found, then the static aircraft in order.
     for (LiveAircraft& aircraft : trafficState.live) {

@@ -58,7 +58,7 @@ function(ksby_windows_leave_out_folder reason)
     endforeach()
 endfunction()
 
-# Windows: why a test source cannot be built there yet, from what it includes (itself or a
+# Windows: why a test source is left out of that tree, from what it includes (itself or a
 # header of its own folder); empty when it can.
 function(ksby_windows_blocker source out)
     set(reasons
@@ -120,7 +120,7 @@ function(ksby_add_folder_tests folder)
                 ksby_windows_left_out(${source} "${reason}")
             endif()
         endforeach()
-        # The stand-ins are not built on Windows yet.
+        # The tests that use the stand-ins are left out above, so none links them there.
         list(FILTER ARG_LIBS EXCLUDE REGEX "^(simstub|rtstub)$")
     endif()
     set(threaded ${all})

@@ -71,7 +71,8 @@ void lf_linkNeighbours(std::vector<ParkPosition>& stands) {
     }
 }
 
-// Steps 3 to 14 of the load; user errors and other exceptions pass to gf_readApf.
+// The load once a park airport is set: the file, its learned file, the stands and the window;
+// user errors and other exceptions pass to gf_readApf.
 std::string lf_loadApf(const fs::path& apfPath, std::string& airportName,
                        QualityFactors& qualityFactors, std::vector<ParkPosition>& stands) {
     ksb::ParkAirportState& state = gf_parkAirportState();

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up's calls into its neighbours, each through a member of a replaceable table, so that
-// tests put a recording fake in their place and later subsystems swap in their real functions in
-// one place (gf_wireStartupServices).
+// tests put a recording fake in their place; the neighbours' functions are bound in one place
+// (gf_wireStartupServices).
 #include "core/link_records.h"
 #include "core/run_capacities.h"
 

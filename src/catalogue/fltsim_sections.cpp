@@ -38,7 +38,8 @@ fs::file_type lf_itemType(const std::string& folder, const std::string& name) {
     return fs::status(platform::toNativePath(fs::path(folder), item)).type();
 }
 
-// Step 2 of the section processing for one line; false ends the section as dropped.
+// Takes one line of a section's keys (title, atc_parking_codes, the shared keys); false ends the
+// section as dropped.
 bool lf_takeSectionLine(FltSimSection& section, const std::string& line) {
     if (!section.title.empty()) {
         std::string second;

@@ -1,6 +1,6 @@
 #pragma once
 // What the simulator session reports about the user aircraft, read by the worker and the window.
-// The simulator link writes these; until it exists, tests set them.
+// The simulator link writes these; tests without a link set them.
 #include "core/link_records.h"
 
 #include <atomic>

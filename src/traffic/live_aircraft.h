@@ -1,7 +1,7 @@
 #pragma once
 // The traffic engine's record of one live flight: an AI aircraft with its simulator position,
-// the queue of feed positions still to fly and the state of its motion. The motion and conflict
-// rules add their own fields as they come.
+// the queue of feed positions still to fly, and the state its motion, stand and conflict rules
+// keep.
 #include "core/clock.h"
 #include "core/flight_records.h"
 

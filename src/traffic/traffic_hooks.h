@@ -1,7 +1,7 @@
 #pragma once
-// The engine's calls into its own later stages (admission, motion, stand manoeuvres, conflicts,
-// static parking). Each member starts as the default below and is pointed at the real function
-// once that stage exists; tests replace members for one test. No member is ever empty.
+// The engine's calls into its own parts (admission, motion, stand manoeuvres, conflicts, static
+// parking), each through a member so that a test can replace one for itself; the test reset puts
+// the functions below back. No member is ever empty.
 #include "core/flight_records.h"
 #include "traffic/admission/admission.h"
 #include "traffic/conflicts/conflicts.h"

@@ -147,8 +147,8 @@ public:
     // The user's position when the ground-collision pass last tested the static aircraft.
     Position userGroundCheck;
 
-    // The simulator link's and the feed's functions, wired at start-up, and the engine's later
-    // stages; all kept by the reset.
+    // The simulator link's and the feed's functions, wired at start-up, and the engine's hooks
+    // into its own parts; all kept by the reset.
     TrafficLinkServices linkServices;
     TrafficFeedServices feedServices;
     TrafficHooks hooks;

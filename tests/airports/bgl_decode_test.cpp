@@ -422,7 +422,7 @@ TEST_F(BglDecodeTest, AnEighthSharedNameIsSkippedWithAWarning) {
                                 "===> EDDF has 7 parkpos while archived one has 0"}));
 }
 
-// The re-lettering as first described: groups found one flagged stand at a time, renamed
+// The re-lettering in its plain form: groups found one flagged stand at a time, renamed
 // through temporary names. The decoder's direct form must agree with it on every input.
 void referenceRelettering(std::vector<ParkPosition>& stands) {
     int running = 0;

@@ -254,9 +254,9 @@ TEST_F(FinalExitTest, AnAircraftTheCancelLeftInPlaceIsMarked) {
     EXPECT_TRUE(live[0].removeOnceCreated);
 }
 
-// Step 6 by how far each live aircraft's creation has come. One whose object the simulator has
-// reported goes at once with that object, although its start-up sequence has not ended: no tick
-// may reach that end any more.
+// The exit's removal of the live aircraft, by how far each one's creation has come. One whose
+// object the simulator has reported goes at once with that object, although its start-up
+// sequence has not ended: no tick may reach that end any more.
 TEST_F(FinalExitTest, EachLiveAircraftGoesByHowFarItsCreationCame) {
     struct Case {
         const char* name;

@@ -82,7 +82,7 @@ TEST(FlightRecords, StartValuesOfTheFlightRecords) {
     EXPECT_EQ(live.flightId, 0u);
     EXPECT_EQ(live.playTick, 0);
 
-    // What the constructor of the simulator-link issue will also set.
+    // The values an AI aircraft starts with.
     const AiAircraft aircraft;
     EXPECT_EQ(aircraft.category, AircraftCategory::large);
     EXPECT_EQ(aircraft.objectId, 0u);

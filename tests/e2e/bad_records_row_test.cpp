@@ -112,7 +112,7 @@ std::size_t lf_count(const std::vector<std::string>& lines, const std::regex& pa
                       [&](const std::string& line) { return std::regex_match(line, pattern); }));
 }
 
-TEST(Rows, Row14BadRecordsInTheScene) {
+TEST(Rows, BadRecordsInTheScene) {
     E2eRun run(gf_testName());
     RunOptions options;
     options.trafficScene = true;

@@ -63,8 +63,8 @@ DemoPictureContent lf_demoPictureContent(const fs::path& file) {
     return c;
 }
 
-TEST(Rows, Row10DemoHeadless) {
-    const fs::path root = fs::path(KSBY_E2E_RUNS_DIR) / "Row10DemoHeadless";
+TEST(Rows, DemoRunsHeadlessAndLeavesNothingRunning) {
+    const fs::path root = fs::path(KSBY_E2E_RUNS_DIR) / "DemoRunsHeadlessAndLeavesNothingRunning";
     std::error_code error;
     fs::remove_all(root, error);
     fs::create_directories(root / "home");

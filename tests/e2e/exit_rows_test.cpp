@@ -345,7 +345,7 @@ int lf_untilRun2(E2eRun& run, const std::function<void()>& inject, int countdown
     return run.awaitLog(kTrafficConnected, kLoginBound + kFlushBound, 2) ? conn2 : 0;
 }
 
-TEST(Rows, RowX1CloseRightAfterTheThirdStaticCreation) {
+TEST(Rows, CloseRightAfterTheThirdStaticCreation) {
     E2eRun run(gf_testName());
     ASSERT_TRUE(lf_untilCreations(run, 3, true).has_value());
     // The screenshot first, so that the close follows the creation as closely as it can.
@@ -357,7 +357,7 @@ TEST(Rows, RowX1CloseRightAfterTheThirdStaticCreation) {
     lf_expectLateCreationRemoved(run, exitAt);
 }
 
-TEST(Rows, RowX2SigtermRightAfterTheFirstLiveCreation) {
+TEST(Rows, SigtermRightAfterTheFirstLiveCreation) {
     E2eRun run(gf_testName());
     ASSERT_TRUE(lf_untilCreations(run, 1, false).has_value());
     run.saveScreenshot();
@@ -370,7 +370,7 @@ TEST(Rows, RowX2SigtermRightAfterTheFirstLiveCreation) {
 
 // Out of reach of every flight and of every airport: run 2 chooses no park airport and
 // creates nothing.
-TEST(Rows, RowX3TeleportFarAwayRestartsWithoutTraffic) {
+TEST(Rows, TeleportFarAwayRestartsWithoutTraffic) {
     constexpr double kNorthNm = 30.0;
     E2eRun run(gf_testName());
     const int conn2 = lf_untilRun2(
@@ -461,7 +461,7 @@ void lf_refillRestartRow(const RefillRestartCase& c, Program program = Program::
     }
 }
 
-TEST(Rows, RowX4PositionChangedRestartsAndRefills) {
+TEST(Rows, PositionChangedRestartsAndRefills) {
     lf_refillRestartRow({"PositionChanged",
                          30,
                          [](E2eRun& run) { run.sim->sendPositionChanged(); },
@@ -478,20 +478,20 @@ RefillRestartCase lf_service401Case() {
             {"===> re-authentication to RT API is needed, restart KSBY_P3D"}};
 }
 
-TEST(Rows, RowX5Service401RestartsAndRefills) {
+TEST(Rows, Service401RestartsAndRefills) {
     lf_refillRestartRow(lf_service401Case());
 }
 
-TEST(WineRows, WineRowX5Service401RestartsAndRefills) {
+TEST(WineRows, Service401RestartsAndRefills) {
     lf_refillRestartRow(lf_service401Case(), Program::windowsOverTcp);
 }
 
 // The restart connects again through a new instance of the Windows stand-in's named pipe.
-TEST(WineRows, WineRowX5pService401RestartsAndRefillsOverTheNamedPipe) {
+TEST(WineRows, Service401RestartsAndRefillsOverTheNamedPipe) {
     lf_refillRestartRow(lf_service401Case(), Program::windowsOverPipe);
 }
 
-TEST(Rows, RowX6WeatherErrorEndsWithSystemError) {
+TEST(Rows, WeatherErrorEndsWithSystemError) {
     E2eRun run(gf_testName());
     ASSERT_TRUE(lf_sceneUpAndLearned(run));
     // The error ends the program; the screenshot shows the window before it.
@@ -534,23 +534,23 @@ void lf_closeOnceTheSceneIsUpRow(E2eRun& run) {
     lf_closeAndExpectNoObjectLeft(run);
 }
 
-TEST(Rows, RowX7SimulatorQuitsAndClosesTakingItsObjects) {
+TEST(Rows, SimulatorQuitsAndClosesTakingItsObjects) {
     E2eRun run(gf_testName());
     lf_simulatorQuitsRow(run);
 }
 
-TEST(WineRows, WineRowX7SimulatorQuitsAndClosesTakingItsObjects) {
+TEST(WineRows, SimulatorQuitsAndClosesTakingItsObjects) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     lf_simulatorQuitsRow(run);
 }
 
-TEST(Rows, RowX8CloseOnceTheSceneIsUp) {
+TEST(Rows, CloseOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     lf_closeOnceTheSceneIsUpRow(run);
 }
 
-TEST(WineRows, WineRowX8CloseOnceTheSceneIsUp) {
+TEST(WineRows, CloseOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     lf_closeOnceTheSceneIsUpRow(run);
@@ -558,7 +558,7 @@ TEST(WineRows, WineRowX8CloseOnceTheSceneIsUp) {
 
 // The same scene through the named pipe of the Windows stand-in, whose records the checks read
 // through its "objects" answer.
-TEST(WineRows, WineRowX8pCloseOnceTheSceneIsUpOverTheNamedPipe) {
+TEST(WineRows, CloseOnceTheSceneIsUpOverTheNamedPipe) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     run.options.registryRoute = false;
@@ -570,7 +570,7 @@ TEST(WineRows, WineRowX8pCloseOnceTheSceneIsUpOverTheNamedPipe) {
 
 // The X server goes away under the running program: it ends as a close does, without touching
 // the window again, and says so in its status.
-TEST(Rows, RowX9DisplayGoneOnceTheSceneIsUp) {
+TEST(Rows, DisplayGoneOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     ASSERT_TRUE(lf_sceneUpAndLearned(run));
     run.endDisplay();

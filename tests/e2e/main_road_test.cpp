@@ -14,7 +14,7 @@ namespace {
 constexpr auto kRoadBound = scaled(std::chrono::minutes(7));
 constexpr auto kArrivalStanding = std::chrono::seconds(10);
 
-TEST(Rows, Row13MainRoad) {
+TEST(Rows, MainRoadTrafficScene) {
     E2eRun run(gf_testName());
     RunOptions options;
     options.trafficScene = true;

@@ -1,6 +1,6 @@
-// The program end to end against the stand-ins, one test per row of the scenario table. Each
-// row is one program run (two for the second instance) with its own folders, X server and
-// stand-ins, so the rows run in parallel.
+// The program end to end against the stand-ins, one test per scenario (a row). Each row is one
+// program run (two for the second instance) with its own folders, X server and stand-ins, so the
+// rows run in parallel.
 #include "e2e_run.h"
 #include "row_checks.h"
 
@@ -65,7 +65,7 @@ void lf_expectThreads(E2eRun& run, bool exitThread) {
     }
 }
 
-TEST(Rows, Row1aNormalStartRegistryRoute) {
+TEST(Rows, NormalStartRegistryRoute) {
     E2eRun run(gf_testName());
     run.prepare();
     lf_earlierLogs(run.folder);
@@ -90,7 +90,7 @@ TEST(Rows, Row1aNormalStartRegistryRoute) {
     gf_closeInLoop(run);
 }
 
-TEST(Rows, Row1bNormalStartPipeRoute) {
+TEST(Rows, NormalStartPipeRoute) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.registryRoute = false;
@@ -110,7 +110,7 @@ TEST(Rows, Row1bNormalStartPipeRoute) {
     gf_closeInLoop(run);
 }
 
-TEST(Rows, Row2aCloseInTheLoop) {
+TEST(Rows, CloseInTheLoop) {
     E2eRun run(gf_testName());
     run.prepare();
     run.startSim();
@@ -120,7 +120,7 @@ TEST(Rows, Row2aCloseInTheLoop) {
     gf_closeInLoop(run);
 }
 
-TEST(Rows, Row2bCloseWhileWaitingForASimulator) {
+TEST(Rows, CloseWhileWaitingForASimulator) {
     E2eRun run(gf_testName());
     run.prepare();
     run.startProgram();
@@ -137,7 +137,7 @@ TEST(Rows, Row2bCloseWhileWaitingForASimulator) {
     EXPECT_TRUE(run.rt->requests().empty());
 }
 
-TEST(Rows, Row2cCloseDuringARestartCountdown) {
+TEST(Rows, CloseDuringARestartCountdown) {
     E2eRun run(gf_testName());
     run.prepare();
     run.startSim();
@@ -167,7 +167,7 @@ TEST(Rows, Row2cCloseDuringARestartCountdown) {
     EXPECT_EQ(gf_routeCount(requests, "auth"), 1u);
 }
 
-TEST(Rows, Row2dCloseAfterStartUpError41) {
+TEST(Rows, CloseAfterStartUpError41) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.docs = false;
@@ -251,7 +251,7 @@ void lf_simGone(const SimGoneCase& c) {
     }
 }
 
-TEST(Rows, Row2eNewUserWithoutAirportsListStopsAtError88) {
+TEST(Rows, NewUserWithoutAirportsListStopsAtError88) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.airportsList = false;
@@ -272,15 +272,15 @@ TEST(Rows, Row2eNewUserWithoutAirportsListStopsAtError88) {
     EXPECT_TRUE(run.sim->connections().empty());
 }
 
-TEST(Rows, Row3aSimulatorQuitsThenCloses) {
+TEST(Rows, SimulatorQuitsThenCloses) {
     lf_simGone({"quit, then close", true, true});
 }
 
-TEST(Rows, Row3bSimulatorResetsTheConnection) {
+TEST(Rows, SimulatorResetsTheConnection) {
     lf_simGone({"reset without quit", true, false});
 }
 
-TEST(Rows, Row3cSimulatorQuitsWhileTheWorkerWaitsForAFlight) {
+TEST(Rows, SimulatorQuitsWhileTheWorkerWaitsForAFlight) {
     lf_simGone({"quit while waiting for a flight", false, true});
 }
 
@@ -391,11 +391,11 @@ void lf_restartRow(const RestartCase& c) {
     gf_closeInLoop(run);
 }
 
-TEST(Rows, Row4TeleportRestarts) {
+TEST(Rows, TeleportRestarts) {
     lf_restartRow({"teleport", true});
 }
 
-TEST(Rows, Row5Service401Restarts) {
+TEST(Rows, Service401Restarts) {
     lf_restartRow({"401", false});
 }
 
@@ -434,15 +434,15 @@ void lf_readerFailure(const ReaderFailureCase& c) {
     EXPECT_EQ(gf_exact(lines, kBanner), 1u);
 }
 
-TEST(Rows, Row6aReaderFailureInTheLoop) {
+TEST(Rows, ReaderFailureInTheLoop) {
     lf_readerFailure({"after the probe", true, "Error 1001: RT error"});
 }
 
-TEST(Rows, Row6bReaderFailureOnTheFirstRequest) {
+TEST(Rows, ReaderFailureOnTheFirstRequest) {
     lf_readerFailure({"the first weather request", false, "Error Reader error"});
 }
 
-TEST(Rows, Row7LicenceMissing) {
+TEST(Rows, MissingLicenceGetsATemplateAndNoReaderStarts) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.licence = LicencePlace::none;
@@ -509,11 +509,11 @@ void lf_airportScanRow(bool automatic) {
         std::string::npos);
 }
 
-TEST(Rows, Row11aAirportScanAfolder) {
+TEST(Rows, AirportScanAfolder) {
     lf_airportScanRow(false);
 }
 
-TEST(Rows, Row11bAirportScanSceneryCfg) {
+TEST(Rows, AirportScanSceneryCfg) {
     lf_airportScanRow(true);
 }
 
@@ -522,7 +522,7 @@ TEST(Rows, Row11bAirportScanSceneryCfg) {
 // follows is the run phase's answer to a login without GUID: after its 3 s wait for the GUID
 // the Weather Reader starts and ends at once with status 0, the start-up step reports "Reader
 // error" and the program ends with SYSTEM ERROR, without a restart.
-TEST(Rows, Row11RefusedLoginEndsWithReaderError) {
+TEST(Rows, RefusedLoginEndsWithReaderError) {
     E2eRun run(gf_testName());
     run.prepare();
     lf_earlierLogs(run.folder);
@@ -620,11 +620,11 @@ void lf_secondInstance(bool sameFolder) {
     last->waitForExit(kQuickExitBound);
 }
 
-TEST(Rows, Row8aSecondInstanceSameFolder) {
+TEST(Rows, SecondInstanceSameFolder) {
     lf_secondInstance(true);
 }
 
-TEST(Rows, Row8bSecondInstanceOtherFolder) {
+TEST(Rows, SecondInstanceOtherFolder) {
     lf_secondInstance(false);
 }
 
@@ -653,11 +653,11 @@ void lf_cannotStart(bool display) {
     }
 }
 
-TEST(Rows, Row9aNoDisplay) {
+TEST(Rows, NoDisplayEndsTheStartWithStatusOne) {
     lf_cannotStart(false);
 }
 
-TEST(Rows, Row9bLogTxtIsAFolder) {
+TEST(Rows, LogTxtAsAFolderEndsTheStartWithStatusOne) {
     lf_cannotStart(true);
 }
 

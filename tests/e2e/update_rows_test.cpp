@@ -32,7 +32,7 @@ bool lf_dayStored(const E2eRun& run) {
                                  gf_scrambledDateStamp())) != std::string::npos;
 }
 
-TEST(Rows, Row12aFreshInstallationOnANewDay) {
+TEST(Rows, FreshInstallationOnANewDay) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.dayChecked = false;
@@ -60,7 +60,7 @@ TEST(Rows, Row12aFreshInstallationOnANewDay) {
     run.closeFromTheLoop();
 }
 
-TEST(Rows, Row12bNewerProgramStopsWithError99) {
+TEST(Rows, NewerProgramStopsWithError99) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.dayChecked = false;
@@ -89,7 +89,7 @@ TEST(Rows, Row12bNewerProgramStopsWithError99) {
     run.expectCleanEnd(0);
 }
 
-TEST(Rows, Row12cUpdateServerUnreachableOnANewDay) {
+TEST(Rows, UpdateServerUnreachableOnANewDay) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.dayChecked = false;

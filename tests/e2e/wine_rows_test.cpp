@@ -10,7 +10,7 @@
 namespace ksb::e2e {
 namespace {
 
-TEST(WineRows, WineRow1StartOverTcpWithThePortFromTheRegistry) {
+TEST(WineRows, StartOverTcpWithThePortFromTheRegistry) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.windowsProgram = true;
@@ -27,7 +27,7 @@ TEST(WineRows, WineRow1StartOverTcpWithThePortFromTheRegistry) {
 }
 
 // The Windows stand-in serves the named pipe in the program's prefix; the program waits for it.
-TEST(WineRows, WineRow2StartOverTheNamedPipeOfTheWindowsStandIn) {
+TEST(WineRows, StartOverTheNamedPipeOfTheWindowsStandIn) {
     E2eRun run(gf_testName());
     RunOptions o;
     o.windowsProgram = true;

@@ -106,7 +106,7 @@ Track::Leg& Track::append(double duration) {
     next.motionCourse = end.course;
     next.speed = end.speed;
     next.onGround = onGround_;
-    // The start's placeholder of no length gives way to the first real leg.
+    // The start's leg of no length gives way to the first real leg.
     if (legs_.size() == 1 && last.duration == 0.0) {
         next.speed = 0.0;
         legs_.back() = next;

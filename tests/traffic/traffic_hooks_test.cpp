@@ -1,6 +1,6 @@
-// The defaults of the engine's hooks into its later stages and of its unwired link table: what
-// each does until the real stage replaces it, the motion wired in, the teleport that tests of
-// other stages install instead, and the reset that puts the defaults back.
+// The defaults of the engine's hooks into its own parts and of its unwired link table: what each
+// does on an engine that holds nothing else, the motion wired in, the teleport that tests of other
+// parts install instead, and the reset that puts the defaults back.
 #include "core/geodesy.h"
 #include "core/sim_session_state.h"
 #include "traffic/motion/motion.h"
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(TrafficHooksTest, EachDefaultDoesWhatTheEngineCanLiveWithUntilItsStageExists) {
+TEST_F(TrafficHooksTest, EachDefaultChangesOnlyWhatItMustOnAnEmptyEngine) {
     struct Case {
         const char* name;
         // Runs the hook; a predicate's answer is returned, others give true.
@@ -80,7 +80,7 @@ TEST_F(TrafficHooksTest, EachDefaultDoesWhatTheEngineCanLiveWithUntilItsStageExi
     };
     const ksb::TrafficHooks& hooks = trafficState.hooks;
     const Case cases[] = {
-        // Admission is built: its default is the real one, which drops a flight without samples.
+        // Admission drops a flight without samples.
         {"admission drops an empty queue",
          [&](LiveAircraft& a, PositionSample&) {
              a.samples.clear();
@@ -198,7 +198,7 @@ TEST_F(TrafficHooksTest, TheTeleportReleasesAnAircraftWithNoSampleLeftAndMovesNo
     EXPECT_EQ(a.state, LiveState::beingRemoved);
 }
 
-// The stand manoeuvres are built: the departure check and the livery change are the real ones.
+// The departure check and the livery change default to the stand manoeuvres.
 TEST_F(TrafficHooksTest, TheStandDefaultsAreTheStandManoeuvres) {
     ksb::test::FakeTrafficLink link;
     std::lock_guard traffic(trafficState.trafficMutex);

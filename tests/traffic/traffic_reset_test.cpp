@@ -191,7 +191,7 @@ TEST_F(TrafficResetTest, AResetEngineEqualsAFreshOneAndTicksOn) {
     {
         std::lock_guard lock(trafficState.trafficMutex);
         // What outlives a run: the folder of the plan files (the exit removes it) and the
-        // tables of the engine's neighbours and stages.
+        // tables of the engine's neighbours and its hooks.
         EXPECT_EQ(trafficState.flightPlanFolder, std::filesystem::path("kept/orig_dest"));
     }
 

@@ -65,8 +65,8 @@ private:
     [[maybe_unused]] std::size_t size_;
 };
 
-// Steps 1 to 6 of every encoder; fill writes the fields after the header and returns false for
-// a string that does not fit.
+// What every encoder does: reserve the packet, write its header, fill it, flush it. fill writes
+// the fields after the header and returns false for a string that does not fit.
 template <class Fill>
 ScResult lf_sendPacket(SimConnectHandle* handle, std::uint32_t number, std::uint64_t size,
                        Fill fill, bool* flushed = nullptr) {

@@ -138,7 +138,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
     };
     const std::vector<Row> rows = {
         {"an empty queue", AdmTrack::climb, 0, {}, Outcome::drop},
-        // Step 2: the lead time.
+        // The lead time.
         {"airborne, 101 ticks before its play tick", AdmTrack::climb, 4, dueIn(101), Outcome::wait},
         {"airborne, 100 ticks before its play tick", AdmTrack::climb, 4, dueIn(100),
          Outcome::placed},
@@ -156,7 +156,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
              a.samples.front().dueTick = std::numeric_limits<std::int32_t>::max() - 50;
          },
          Outcome::wait},
-        // Steps 3 to 5.
+        // A single sample, ghosts, a mixed queue.
         {"a single sample", AdmTrack::climb, 1, {}, Outcome::drop},
         {"a ghost in the ghost list", AdmTrack::climb, 4,
          [](LiveAircraft& a) {
@@ -171,7 +171,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
          },
          Outcome::placed, "BAW123_"},
         {"a mixed queue", AdmTrack::landing, 4, {}, Outcome::hold},
-        // Step 7.
+        // The creation queue's limit.
         {"11 queued requests, a new flight", AdmTrack::climb, 4,
          [](LiveAircraft&) { lf_fillCreationQueue(11); }, Outcome::hold},
         {"10 queued requests, a new flight", AdmTrack::climb, 4,
@@ -182,7 +182,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
              lf_recreating(a);
          },
          Outcome::placed},
-        // Steps 8 and 9.
+        // MAX_LIVE and BLOCK_CALLSIGN.
         {"MAX_LIVE reached and nothing farther to release", AdmTrack::climb, 4,
          [](LiveAircraft&) {
              MAX_LIVE.setRaw(6);
@@ -193,7 +193,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
          [](LiveAircraft&) { BLOCK_CALLSIGN.assign("BAW123"); }, Outcome::drop},
         {"BLOCK_CALLSIGN only a prefix", AdmTrack::climb, 4,
          [](LiveAircraft&) { BLOCK_CALLSIGN.assign("BAW12"); }, Outcome::placed},
-        // Step 10: the registration lookup.
+        // The registration lookup.
         {"a registration without an operator sets airline and type", AdmTrack::climb, 4,
          [](LiveAircraft& a) {
              a.registration = "G-CIVA";
@@ -229,7 +229,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
              a.registration = "G-EUUA";
          },
          Outcome::placed, "G-EUUA"},
-        // Step 11.
+        // Callsigns that cannot be used.
         {"@@@@@@@@ with an unknown registration", AdmTrack::climb, 4,
          [](LiveAircraft& a) {
              a.callsign = "@@@@@@@@";
@@ -242,7 +242,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
          [](LiveAircraft& a) { a.callsign = "BAW123456"; }, Outcome::drop},
         {"a callsign of 8 characters", AdmTrack::climb, 4,
          [](LiveAircraft& a) { a.callsign = "BAW12345"; }, Outcome::placed, "BAW12345"},
-        // Step 12.
+        // The airline when the feed gives none.
         {"no airline and a private callsign: PVT", AdmTrack::climb, 4,
          [](LiveAircraft& a) {
              a.callsign = "N123AB";
@@ -256,7 +256,7 @@ TEST_F(AdmissionDecisionTest, EachRuleInItsOrder) {
              a.airline = "";
          },
          Outcome::placed, "DLH4AB", "DLH", "A320"},
-        // Steps 13 and 14.
+        // The no-livery keys.
         {"a known no-livery key", AdmTrack::climb, 4,
          [](LiveAircraft& a) { trafficState.noLiveryKeys.insert(a.noLiveryKey()); }, Outcome::drop},
     };
