@@ -30,10 +30,10 @@ enum class RtRequest {
 std::string_view gf_rtPath(RtRequest request);
 
 // The base address "scheme://host[:port]" without a trailing '/': the one set here, else
-// KSBY_RT_API_BASE read at first use, else a dead loopback port.
+// KSBY_RT_API_BASE read at first use, else the service's own host.
 std::string gf_rtApiBase();
 void gf_rtSetApiBase(std::string base);
-inline constexpr std::string_view kRtDefaultApiBase = "http://127.0.0.1:9";
+inline constexpr std::string_view kRtDefaultApiBase = "https://rtw.flyrealtraffic.com";
 
 // Every request gets both; tests shorten them.
 inline constexpr std::chrono::milliseconds kRtConnectTimeout{5000};

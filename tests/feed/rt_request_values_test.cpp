@@ -8,6 +8,8 @@
 
 #include "support/scoped_env.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <optional>
 #include <string>
 
@@ -61,7 +63,7 @@ TEST_F(RtRequestValuesTest, TakesTheBaseAddressByPrecedence) {
     {
         ksb::test::ScopedEnv unset("KSBY_RT_API_BASE", std::nullopt);
         ksb::gf_resetRtRequestSettings();
-        EXPECT_EQ(ksb::gf_rtApiBase(), "http://127.0.0.1:9");
+        EXPECT_EQ(ksb::gf_rtApiBase(), "https://rtw.flyrealtraffic.com");
     }
     ksb::test::ScopedEnv env("KSBY_RT_API_BASE", "http://127.0.0.1:8123");
     ksb::gf_resetRtRequestSettings();
@@ -80,6 +82,34 @@ TEST_F(RtRequestValuesTest, TakesTheBaseAddressByPrecedence) {
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::bufferedTraffic), "/v4/traffic");
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::traffic), "/v4/traffic");
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::parkedTraffic), "/v4/traffic");
+}
+
+// A test that forgets the base address reaches the service's own host: the guard every test
+// runs under fails it and the request ends as a transfer error, before any handle is made.
+TEST_F(RtRequestValuesTest, WithoutABaseAddressARequestFailsTheTestAndLeavesNothing) {
+    ksb::test::ScopedEnv unset("KSBY_RT_API_BASE", std::nullopt);
+    ksb::gf_resetRtRequestSettings();
+    ksb::gf_rtSetHandleFactory([]() -> CURL* {
+        ADD_FAILURE() << "a handle was made";
+        return nullptr;
+    });
+    ::testing::TestPartResultArray failures;
+    ksb::RtAnswer answer;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        answer = ksb::gf_rtPost(ksb::RtRequest::login, ksb::gf_rtLoginBody("LIC-1"), {});
+    }
+    ksb::gf_rtSetHandleFactory(nullptr);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
+                  .find("a test reached for https://rtw.flyrealtraffic.com/v4/auth"),
+              std::string::npos);
+    EXPECT_EQ(answer.outcome, ksb::RtAnswer::Outcome::transferError);
+    EXPECT_EQ(answer.text, "refused to reach https://rtw.flyrealtraffic.com/v4/auth");
+    EXPECT_EQ(log_.linesWith("Authentication code:").size(), 1u);
+    EXPECT_TRUE(log_.contains(
+        "Authentication code: refused to reach https://rtw.flyrealtraffic.com/v4/auth"));
 }
 
 TEST_F(RtRequestValuesTest, ReadsStatusOnlyAsAJsonInteger) {

@@ -4,6 +4,7 @@
 #include "update_fixture.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest-spi.h>
 
 #include <atomic>
 #include <set>
@@ -103,6 +104,29 @@ TEST_F(TransfersTest, ALocalFileThatCannotBeOpenedSendsNoRequest) {
     EXPECT_TRUE(stub.requests().empty());
     EXPECT_FALSE(gf_downloadFile(nullptr, address, at("x"), false));
     EXPECT_FALSE(fs::exists(at("x")));
+}
+
+// An update server off this machine, as a test that set a wrong base would have: the guard
+// every test runs under fails the test, and the file the download would have replaced stays.
+TEST_F(TransfersTest, ARemoteServerFailsTheTestAndKeepsTheFile) {
+    ksb::gf_setUpdateBase("https://example.com");
+    const std::string address = url("dbase/dbase.xml");
+    ksb::test::writeBytes(at("dbase.xml"), "kept");
+    ::testing::TestPartResultArray failures;
+    bool downloaded = true;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        const ksb::UpdateHandle handle = ksb::gf_newUpdateHandle();
+        downloaded = gf_downloadFile(handle.get(), address, at("dbase.xml"), true);
+    }
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(ksb::test::readBytes(at("dbase.xml")), "kept");
+    EXPECT_EQ((std::vector<std::string>{
+                  fmt::format("\"{}\" => \"{}\" download error: refused to reach {}", address,
+                              at("dbase.xml").string(), address)}),
+              lines());
 }
 
 TEST_F(TransfersTest, AnExitAbortsTheTransfer) {
