@@ -4,12 +4,12 @@
 
 #include "support/local_transfers.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,20 +46,15 @@ TEST(TransferGuardTest, KnowsWhichAddressesAreOnThisMachine) {
 // refused.
 TEST(TransferGuardTest, ARemoteTransferFailsTheTestAndIsRefused) {
     EXPECT_TRUE(ksb::gf_transferAllowed("http://127.0.0.1:9/v4/auth"));
-    ::testing::TestPartResultArray failures;
     bool allowed = true;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-        allowed = ksb::gf_transferAllowed("https://rtw.flyrealtraffic.com/v4/auth");
-    }
+    const std::vector<std::string> failures = ksb::test::failuresOf(
+        [&] { allowed = ksb::gf_transferAllowed("https://rtw.flyrealtraffic.com/v4/auth"); });
     EXPECT_FALSE(allowed);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
-                  .find("a test reached for https://rtw.flyrealtraffic.com/v4/auth, off this "
-                        "machine"),
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("a test reached for https://rtw.flyrealtraffic.com/v4/auth, off "
+                               "this machine"),
               std::string::npos)
-        << failures.GetTestPartResult(0).message();
+        << failures[0];
 }
 
 TEST(TransferGuardTest, WithoutAGuardEveryTransferGoes) {

@@ -6,12 +6,12 @@
 
 #include "feed_fixture.h"
 
+#include "support/local_transfers.h"
 #include "support/scoped_env.h"
-
-#include <gtest/gtest-spi.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,18 +93,14 @@ TEST_F(RtRequestValuesTest, WithoutABaseAddressARequestFailsTheTestAndLeavesNoth
         ADD_FAILURE() << "a handle was made";
         return nullptr;
     });
-    ::testing::TestPartResultArray failures;
     ksb::RtAnswer answer;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-        answer = ksb::gf_rtPost(ksb::RtRequest::login, ksb::gf_rtLoginBody("LIC-1"), {});
-    }
+    const std::vector<std::string> failures = ksb::test::failuresOf(
+        [&] { answer = ksb::gf_rtPost(ksb::RtRequest::login, ksb::gf_rtLoginBody("LIC-1"), {}); });
     ksb::gf_rtSetHandleFactory(nullptr);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
-                  .find("a test reached for https://rtw.flyrealtraffic.com/v4/auth"),
-              std::string::npos);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("a test reached for https://rtw.flyrealtraffic.com/v4/auth"),
+              std::string::npos)
+        << failures[0];
     EXPECT_EQ(answer.outcome, ksb::RtAnswer::Outcome::transferError);
     EXPECT_EQ(answer.text, "refused to reach https://rtw.flyrealtraffic.com/v4/auth");
     EXPECT_EQ(log_.linesWith("Authentication code:").size(), 1u);

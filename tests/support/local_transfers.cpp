@@ -1,6 +1,7 @@
 #include "support/local_transfers.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,20 @@ void requireLocalServices(const std::map<std::string, std::string>& environment)
         throw std::runtime_error(
             fmt::format("KSBY_UPDATE_BASE is {}, not on this machine", update->second));
     }
+}
+
+std::vector<std::string> failuresOf(const std::function<void()>& call) {
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        call();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i) {
+        messages.emplace_back(results.GetTestPartResult(i).message());
+    }
+    return messages;
 }
 
 } // namespace ksb::test

@@ -1,9 +1,11 @@
 #pragma once
 // Tests never reach the real web service or update server: every transfer and every program a
 // test starts must stay on this machine.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ksb::test {
 
@@ -19,5 +21,9 @@ bool keepTransfersLocal(std::string_view url);
 // service at a loopback KSBY_RT_API_BASE, and the update server, when KSBY_UPDATE_BASE is
 // set, on this machine too (unset, it is a dead loopback port).
 void requireLocalServices(const std::map<std::string, std::string>& environment);
+
+// The messages of the test failures the call reports, from any thread; they do not fail the
+// running test. How a test sees the guard above at work.
+std::vector<std::string> failuresOf(const std::function<void()>& call);
 
 } // namespace ksb::test

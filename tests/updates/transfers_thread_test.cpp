@@ -1,10 +1,10 @@
 // Transfers from the update server: every reply the stand-in can give, against real libcurl.
 #include "core/run_values.h"
+#include "support/local_transfers.h"
 #include "support/rtstub/raw_sockets.h"
 #include "update_fixture.h"
 
 #include <fmt/format.h>
-#include <gtest/gtest-spi.h>
 
 #include <atomic>
 #include <set>
@@ -112,16 +112,13 @@ TEST_F(TransfersTest, ARemoteServerFailsTheTestAndKeepsTheFile) {
     ksb::gf_setUpdateBase("https://example.com");
     const std::string address = url("dbase/dbase.xml");
     ksb::test::writeBytes(at("dbase.xml"), "kept");
-    ::testing::TestPartResultArray failures;
     bool downloaded = true;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    const std::vector<std::string> failures = ksb::test::failuresOf([&] {
         const ksb::UpdateHandle handle = ksb::gf_newUpdateHandle();
         downloaded = gf_downloadFile(handle.get(), address, at("dbase.xml"), true);
-    }
+    });
     EXPECT_FALSE(downloaded);
-    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(ksb::test::readBytes(at("dbase.xml")), "kept");
     EXPECT_EQ((std::vector<std::string>{
                   fmt::format("\"{}\" => \"{}\" download error: refused to reach {}", address,
