@@ -74,8 +74,9 @@ struct RtAnswer {
     long httpCode = 0; // libcurl's response code; 0 when no answer head came
 };
 
-// Posts the body to the request's path. Writes the request's transfer-error line, or for the
-// weather and traffic requests "curl init error ?" without a handle. stop may be empty.
+// Posts the body to the request's path. Writes the request's transfer-error line (also for a URL
+// the transfer guard refuses), or for the weather and traffic requests "curl init error ?"
+// without a handle. stop may be empty.
 RtAnswer gf_rtPost(RtRequest request, const std::string& body, const std::function<bool()>& stop);
 
 // Parses the answer text as one JSON document and runs the handler on it. Any standard
