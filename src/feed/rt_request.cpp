@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/service_address.h"
 #include "core/time_text.h"
+#include "core/transfer_guard.h"
 #include "feed/feed_text.h"
 
 #include <fmt/format.h>
@@ -118,6 +119,21 @@ int lf_curlProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
     }
 }
 
+// Logs the request's transfer-error line with the text.
+RtAnswer lf_transferError(const RequestLines& lines, std::string text) {
+    RtAnswer answer;
+    answer.outcome = RtAnswer::Outcome::transferError;
+    answer.text = std::move(text);
+    const std::string line = fmt::format(fmt::runtime(lines.transferError),
+                                         gf_utcTimeString(gf_utcSecondsNow()), answer.text);
+    if (lines.plainTransferError) {
+        gf_log(line);
+    } else {
+        gf_logLine(line);
+    }
+    return answer;
+}
+
 struct EasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -210,6 +226,10 @@ RtAnswer gf_rtPost(RtRequest request, const std::string& body, const std::functi
         answer.outcome = RtAnswer::Outcome::aborted;
         return answer;
     }
+    const std::string url = gf_rtApiBase() + std::string(lines.path);
+    if (!gf_transferAllowed(url)) {
+        return lf_transferError(lines, fmt::format("refused to reach {}", url));
+    }
     EasyHandle handle = lf_makeHandle();
     if (!handle) {
         if (lines.logsInitError) {
@@ -220,7 +240,6 @@ RtAnswer gf_rtPost(RtRequest request, const std::string& body, const std::functi
     }
     ReceiveBuffer received;
     received.text.reserve(16384);
-    const std::string url = gf_rtApiBase() + std::string(lines.path);
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "deflate,gzip");
@@ -245,17 +264,11 @@ RtAnswer gf_rtPost(RtRequest request, const std::string& body, const std::functi
         return answer;
     }
     if (code != CURLE_OK) {
-        answer.outcome = RtAnswer::Outcome::transferError;
-        answer.text = code == CURLE_WRITE_ERROR && received.overCap ? lf_overCapText()
-                                                                    : curl_easy_strerror(code);
-        const std::string line = fmt::format(fmt::runtime(lines.transferError),
-                                             gf_utcTimeString(gf_utcSecondsNow()), answer.text);
-        if (lines.plainTransferError) {
-            gf_log(line);
-        } else {
-            gf_logLine(line);
-        }
-        return answer;
+        RtAnswer failed = lf_transferError(lines, code == CURLE_WRITE_ERROR && received.overCap
+                                                      ? lf_overCapText()
+                                                      : curl_easy_strerror(code));
+        failed.httpCode = answer.httpCode;
+        return failed;
     }
     answer.outcome = RtAnswer::Outcome::answered;
     answer.text = std::move(received.text);

@@ -30,10 +30,10 @@ enum class RtRequest {
 std::string_view gf_rtPath(RtRequest request);
 
 // The base address "scheme://host[:port]" without a trailing '/': the one set here, else
-// KSBY_RT_API_BASE read at first use, else a dead loopback port.
+// KSBY_RT_API_BASE read at first use, else the service's own host.
 std::string gf_rtApiBase();
 void gf_rtSetApiBase(std::string base);
-inline constexpr std::string_view kRtDefaultApiBase = "http://127.0.0.1:9";
+inline constexpr std::string_view kRtDefaultApiBase = "https://rtw.flyrealtraffic.com";
 
 // Every request gets both; tests shorten them.
 inline constexpr std::chrono::milliseconds kRtConnectTimeout{5000};
@@ -74,8 +74,9 @@ struct RtAnswer {
     long httpCode = 0; // libcurl's response code; 0 when no answer head came
 };
 
-// Posts the body to the request's path. Writes the request's transfer-error line, or for the
-// weather and traffic requests "curl init error ?" without a handle. stop may be empty.
+// Posts the body to the request's path. Writes the request's transfer-error line (also for a URL
+// the transfer guard refuses), or for the weather and traffic requests "curl init error ?"
+// without a handle. stop may be empty.
 RtAnswer gf_rtPost(RtRequest request, const std::string& body, const std::function<bool()>& stop);
 
 // Parses the answer text as one JSON document and runs the handler on it. Any standard

@@ -6,6 +6,7 @@
 #include "core/ranked_mutex.h"
 #include "core/run_values.h"
 #include "core/service_address.h"
+#include "core/transfer_guard.h"
 
 #include <fmt/format.h>
 
@@ -98,8 +99,19 @@ UpdateHandle gf_newUpdateHandle() {
 
 } // namespace ksb
 
+namespace {
+void lf_logDownloadError(const std::string& url, const fs::path& path, std::string_view problem) {
+    gf_log(fmt::format("\"{}\" => \"{}\" download error: {}", url, path.string(), problem));
+}
+} // namespace
+
 bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& path, bool binary) {
     if (handle == nullptr) {
+        return false;
+    }
+    // Checked before the file is opened, which would empty it.
+    if (!gf_transferAllowed(url)) {
+        lf_logDownloadError(url, path, fmt::format("refused to reach {}", url));
         return false;
     }
     // A stream, not a FILE: it opens a path of any characters on Windows too.
@@ -129,7 +141,7 @@ bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& path,
         }
     }
     if (!problem.empty()) {
-        gf_log(fmt::format("\"{}\" => \"{}\" download error: {}", url, path.string(), problem));
+        lf_logDownloadError(url, path, problem);
         return false;
     }
     return true;

@@ -40,7 +40,7 @@ UpdateHandle gf_newUpdateHandle();
 } // namespace ksb
 
 // True when the whole file came with a 2xx status. Otherwise logs why and gives false; a partly
-// written file stays.
+// written file stays. A URL the transfer guard refuses leaves the file as it was.
 bool gf_downloadFile(CURL* handle, const std::string& url, const std::filesystem::path& path,
                      bool binary);
 // The version named by the first line of the file at url, through "version.json" in the working

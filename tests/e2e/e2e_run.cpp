@@ -2,6 +2,7 @@
 
 #include "support/e2e/scene.h"
 #include "support/e2e/traffic_scene.h"
+#include "support/local_transfers.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,7 @@ std::unique_ptr<Process> E2eRun::startAnother(const WorkFolder& f, const std::st
     if (!options.updateBase) {
         spec.environment.erase("KSBY_UPDATE_BASE");
     }
+    test::requireLocalServices(spec.environment);
     spec.stdoutFile = tag.empty() ? f.stdoutFile : f.root / ("stdout-" + tag + ".txt");
     spec.stderrFile = tag.empty() ? f.stderrFile : f.root / ("stderr-" + tag + ".txt");
     if (options.windowsProgram) {

@@ -6,10 +6,12 @@
 
 #include "feed_fixture.h"
 
+#include "support/local_transfers.h"
 #include "support/scoped_env.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,7 +63,7 @@ TEST_F(RtRequestValuesTest, TakesTheBaseAddressByPrecedence) {
     {
         ksb::test::ScopedEnv unset("KSBY_RT_API_BASE", std::nullopt);
         ksb::gf_resetRtRequestSettings();
-        EXPECT_EQ(ksb::gf_rtApiBase(), "http://127.0.0.1:9");
+        EXPECT_EQ(ksb::gf_rtApiBase(), "https://rtw.flyrealtraffic.com");
     }
     ksb::test::ScopedEnv env("KSBY_RT_API_BASE", "http://127.0.0.1:8123");
     ksb::gf_resetRtRequestSettings();
@@ -80,6 +82,30 @@ TEST_F(RtRequestValuesTest, TakesTheBaseAddressByPrecedence) {
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::bufferedTraffic), "/v4/traffic");
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::traffic), "/v4/traffic");
     EXPECT_EQ(ksb::gf_rtPath(ksb::RtRequest::parkedTraffic), "/v4/traffic");
+}
+
+// A test that forgets the base address reaches the service's own host: the guard every test
+// runs under fails it and the request ends as a transfer error, before any handle is made.
+TEST_F(RtRequestValuesTest, WithoutABaseAddressARequestFailsTheTestAndLeavesNothing) {
+    ksb::test::ScopedEnv unset("KSBY_RT_API_BASE", std::nullopt);
+    ksb::gf_resetRtRequestSettings();
+    ksb::gf_rtSetHandleFactory([]() -> CURL* {
+        ADD_FAILURE() << "a handle was made";
+        return nullptr;
+    });
+    ksb::RtAnswer answer;
+    const std::vector<std::string> failures = ksb::test::failuresOf(
+        [&] { answer = ksb::gf_rtPost(ksb::RtRequest::login, ksb::gf_rtLoginBody("LIC-1"), {}); });
+    ksb::gf_rtSetHandleFactory(nullptr);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("a test reached for https://rtw.flyrealtraffic.com/v4/auth"),
+              std::string::npos)
+        << failures[0];
+    EXPECT_EQ(answer.outcome, ksb::RtAnswer::Outcome::transferError);
+    EXPECT_EQ(answer.text, "refused to reach https://rtw.flyrealtraffic.com/v4/auth");
+    EXPECT_EQ(log_.linesWith("Authentication code:").size(), 1u);
+    EXPECT_TRUE(log_.contains(
+        "Authentication code: refused to reach https://rtw.flyrealtraffic.com/v4/auth"));
 }
 
 TEST_F(RtRequestValuesTest, ReadsStatusOnlyAsAJsonInteger) {

@@ -1,6 +1,7 @@
 // gtest main: every test starts from the start values of the process-wide state: core globals,
 // the system clock, the default message sink and exit handler, parameters, controls, the window
-// model, the run values, the traffic state, the airports subsystem and the simulator link.
+// model, the run values, the traffic state, the airports subsystem and the simulator link. No
+// transfer leaves the machine.
 #include "airports/airports_globals.h"
 #include "core/controls.h"
 #include "core/globals.h"
@@ -8,7 +9,9 @@
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/run_values.h"
+#include "core/transfer_guard.h"
 #include "simlink/link_state.h"
+#include "support/local_transfers.h"
 #include "traffic/traffic_state.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@ class ResetCoreGlobals : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    ksb::gf_setTransferGuard(&ksb::test::keepTransfersLocal);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetCoreGlobals);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // Transfers from the update server: every reply the stand-in can give, against real libcurl.
 #include "core/run_values.h"
+#include "support/local_transfers.h"
 #include "support/rtstub/raw_sockets.h"
 #include "update_fixture.h"
 
@@ -103,6 +104,26 @@ TEST_F(TransfersTest, ALocalFileThatCannotBeOpenedSendsNoRequest) {
     EXPECT_TRUE(stub.requests().empty());
     EXPECT_FALSE(gf_downloadFile(nullptr, address, at("x"), false));
     EXPECT_FALSE(fs::exists(at("x")));
+}
+
+// An update server off this machine, as a test that set a wrong base would have: the guard
+// every test runs under fails the test, and the file the download would have replaced stays.
+TEST_F(TransfersTest, ARemoteServerFailsTheTestAndKeepsTheFile) {
+    ksb::gf_setUpdateBase("https://example.com");
+    const std::string address = url("dbase/dbase.xml");
+    ksb::test::writeBytes(at("dbase.xml"), "kept");
+    bool downloaded = true;
+    const std::vector<std::string> failures = ksb::test::failuresOf([&] {
+        const ksb::UpdateHandle handle = ksb::gf_newUpdateHandle();
+        downloaded = gf_downloadFile(handle.get(), address, at("dbase.xml"), true);
+    });
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(ksb::test::readBytes(at("dbase.xml")), "kept");
+    EXPECT_EQ((std::vector<std::string>{
+                  fmt::format("\"{}\" => \"{}\" download error: refused to reach {}", address,
+                              at("dbase.xml").string(), address)}),
+              lines());
 }
 
 TEST_F(TransfersTest, AnExitAbortsTheTransfer) {

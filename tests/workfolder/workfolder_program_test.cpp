@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,10 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace traffic = ksb::e2e::trafficScene;
 
-// Runs the program to its end; its exit code.
-int lf_runWorkfolder(std::vector<std::string> args) {
+constexpr const char* kWeb = "http://127.0.0.1:8123";
+
+// Runs the program to its end; its exit code. lines: what it printed.
+int lf_runWorkfolder(std::vector<std::string> args, std::vector<std::string>* lines = nullptr) {
     ksb::test::PipedProgram program(KSBY_WORKFOLDER_PROGRAM, std::move(args));
-    while (program.line() != "<none>") {
+    for (std::string line = program.line(); line != "<none>"; line = program.line()) {
+        if (lines != nullptr) {
+            lines->push_back(line);
+        }
     }
     return program.exitCode();
 }
@@ -46,7 +52,7 @@ pugi::xml_document lf_load(const fs::path& file) {
 
 TEST(WorkfolderProgramTest, TheTrafficSceneOptionWritesTheScenesFiles) {
     const ksb::test::TempFolder root;
-    ASSERT_EQ(lf_runWorkfolder({root.path().string(), "--traffic-scene"}), 0);
+    ASSERT_EQ(lf_runWorkfolder({root.path().string(), "--web", kWeb, "--traffic-scene"}), 0);
     const fs::path work = root / "work";
 
     const auto parameters = lf_parameters(
@@ -124,7 +130,7 @@ TEST(WorkfolderProgramTest, TheTrafficSceneOptionWritesTheScenesFiles) {
 
 TEST(WorkfolderProgramTest, WithoutTheOptionTheSharedSceneStays) {
     const ksb::test::TempFolder root;
-    ASSERT_EQ(lf_runWorkfolder({root.path().string()}), 0);
+    ASSERT_EQ(lf_runWorkfolder({root.path().string(), "--web", kWeb}), 0);
     const fs::path work = root / "work";
     const auto parameters = lf_parameters(
         lf_load(root / "appdata" / "KSBY_P3D" / "parameters.xml").child("parameters"));
@@ -141,8 +147,8 @@ TEST(WorkfolderProgramTest, WithoutTheOptionTheSharedSceneStays) {
 
 TEST(WorkfolderProgramTest, AParameterOptionAddsOrReplacesAValue) {
     const ksb::test::TempFolder root;
-    ASSERT_EQ(lf_runWorkfolder({root.path().string(), "--traffic-scene", "--parameter",
-                                "MAX_LIVE=250", "--parameter", "LATERAL_RANGE=12"}),
+    ASSERT_EQ(lf_runWorkfolder({root.path().string(), "--web", kWeb, "--traffic-scene",
+                                "--parameter", "MAX_LIVE=250", "--parameter", "LATERAL_RANGE=12"}),
               0);
     const auto parameters = lf_parameters(
         lf_load(root / "appdata" / "KSBY_P3D" / "parameters.xml").child("parameters"));
@@ -150,7 +156,41 @@ TEST(WorkfolderProgramTest, AParameterOptionAddsOrReplacesAValue) {
     EXPECT_EQ(parameters.at("LATERAL_RANGE"), "12");
     EXPECT_EQ(parameters.at("LOG"), "true");
     // A value without a name is refused with the usage.
-    EXPECT_EQ(lf_runWorkfolder({root.path().string(), "--parameter", "MAX_LIVE"}), 2);
+    EXPECT_EQ(lf_runWorkfolder({root.path().string(), "--web", kWeb, "--parameter", "MAX_LIVE"}),
+              2);
+}
+
+// The environment it prints is what a script starts the program with: without the web
+// stand-in's address on this machine the program would call the real service.
+TEST(WorkfolderProgramTest, TheWebStandInsAddressIsRequiredAndOnThisMachine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> web;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"missing", {}, 2},
+        {"off this machine", {"--web", "https://rtw.flyrealtraffic.com"}, 2},
+        {"on this machine", {"--web", kWeb}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ksb::test::TempFolder root;
+        std::vector<std::string> args{root.path().string()};
+        args.insert(args.end(), c.web.begin(), c.web.end());
+        std::vector<std::string> lines;
+        EXPECT_EQ(lf_runWorkfolder(args, &lines), c.exitCode);
+        const bool written = fs::exists(root / "work");
+        EXPECT_EQ(written, c.exitCode == 0);
+        if (c.exitCode == 0) {
+            for (const char* variable : {"KSBY_RT_API_BASE", "KSBY_UPDATE_BASE"}) {
+                EXPECT_NE(
+                    std::find(lines.begin(), lines.end(), fmt::format("{}={}", variable, kWeb)),
+                    lines.end())
+                    << variable;
+            }
+        }
+    }
 }
 
 } // namespace

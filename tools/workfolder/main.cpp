@@ -1,8 +1,10 @@
 // tools/workfolder: writes the prepared folders of a program run (the shared scene's working
 // folder, or the traffic scene's with --traffic-scene, data folders, registry store and drive
 // S:) under a root folder, and prints the environment that points the program at them, one
-// "NAME=value" a line.
+// "NAME=value" a line. The web stand-in's address is required and must be on this machine, so
+// that a program run from this environment never calls the real service.
 #include "support/e2e/work_folder.h"
+#include "support/local_transfers.h"
 
 #include <charconv>
 #include <cstdio>
@@ -39,16 +41,18 @@ int main(int argc, char** argv) {
         } else if (arg.size() > 0 && arg[0] != '-' && spec.root.empty()) {
             spec.root = std::filesystem::absolute(arg);
         } else {
-            std::fprintf(stderr,
-                         "usage: workfolder ROOT [--pipe-dir DIR] [--sim-port N] [--web URL] "
-                         "[--no-licence] [--traffic-scene] [--parameter NAME=VALUE]...\n");
+            std::fprintf(stderr, "usage: workfolder ROOT --web URL [--pipe-dir DIR] [--sim-port N] "
+                                 "[--no-licence] [--traffic-scene] [--parameter NAME=VALUE]...\n");
             return 2;
         }
     }
-    if (spec.root.empty()) {
-        std::fprintf(stderr,
-                     "usage: workfolder ROOT [--pipe-dir DIR] [--sim-port N] [--web URL] "
-                     "[--no-licence] [--traffic-scene] [--parameter NAME=VALUE]...\n");
+    if (spec.root.empty() || webBase.empty()) {
+        std::fprintf(stderr, "usage: workfolder ROOT --web URL [--pipe-dir DIR] [--sim-port N] "
+                             "[--no-licence] [--traffic-scene] [--parameter NAME=VALUE]...\n");
+        return 2;
+    }
+    if (!ksb::test::isLoopbackUrl(webBase)) {
+        std::fprintf(stderr, "workfolder: --web %s is not on this machine\n", webBase.c_str());
         return 2;
     }
     if (spec.pipeDir.empty()) {

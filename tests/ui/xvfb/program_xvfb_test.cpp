@@ -37,6 +37,14 @@ std::set<std::string> lf_names(const fs::path& folder) {
     return names;
 }
 
+// Both services at a loopback port where nothing answers: none of these starts needs one, and
+// none may call the real web service.
+std::map<std::string, std::string> lf_withDeadServices(std::map<std::string, std::string> env) {
+    env["KSBY_RT_API_BASE"] = "http://127.0.0.1:9";
+    env["KSBY_UPDATE_BASE"] = "http://127.0.0.1:9";
+    return env;
+}
+
 ino_t lf_inode(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -49,8 +57,8 @@ protected:
             {"KSBY_APPDATA", data.path().string()},
             {"XDG_RUNTIME_DIR", runtime.path().string()},
         };
-        return std::make_unique<ChildProcess>(KSBY_P3D_PROGRAM, work.path(), environment,
-                                              errors / name);
+        return std::make_unique<ChildProcess>(KSBY_P3D_PROGRAM, work.path(),
+                                              lf_withDeadServices(environment), errors / name);
     }
 
     // Polls for the window: nothing tells this process when another one maps a window.
@@ -141,7 +149,8 @@ TEST_F(Program, AStartThatCannotGoOnWritesOneStderrLineAndEndsWithStatusOne) {
             {"XDG_RUNTIME_DIR",
              c.lockFolderMissing ? (runtime / "missing").string() : runtime.path().string()},
         };
-        ChildProcess program(KSBY_P3D_PROGRAM, folder.path(), environment, errors / "err.txt");
+        ChildProcess program(KSBY_P3D_PROGRAM, folder.path(), lf_withDeadServices(environment),
+                             errors / "err.txt");
         EXPECT_EQ(program.waitForExit(kBound), 1);
         const std::string err = ksb::test::readBytes(errors / "err.txt");
         EXPECT_GT(err.size(), 1u);
@@ -248,7 +257,8 @@ TEST_F(Program, SigtermEndsItLikeTheCloseButtonAndASecondOneChangesNothing) {
         {"XDG_CACHE_HOME", cache.path().string()}, {"HOME", home.path().string()},
         {"KSBY_WINDOW_TRACE", trace.string()},
     };
-    ChildProcess program(KSBY_P3D_PROGRAM, work.path(), environment, errors / "stderr.txt");
+    ChildProcess program(KSBY_P3D_PROGRAM, work.path(), lf_withDeadServices(environment),
+                         errors / "stderr.txt");
     ASSERT_TRUE(waitForWindow(program).has_value()) << whyNoWindow(program, "stderr.txt");
     // The first paint writes every value: the simulator block red, the service still pending.
     ASSERT_TRUE(lf_waitFor(program, [&] {
@@ -302,7 +312,8 @@ TEST_F(Program, WithoutADisplayItLogsInitInstanceFailedAndEndsWithStatusOne) {
             {"XDG_RUNTIME_DIR", runtime.path().string()},
             {"DISPLAY", c.display},
         };
-        ChildProcess program(KSBY_P3D_PROGRAM, folder.path(), environment, errors / "err.txt");
+        ChildProcess program(KSBY_P3D_PROGRAM, folder.path(), lf_withDeadServices(environment),
+                             errors / "err.txt");
         EXPECT_EQ(program.waitForExit(kBound), 1);
         EXPECT_EQ(c.stderrLine, ksb::test::readBytes(errors / "err.txt"));
         const std::string log = ksb::test::readBytes(folder / "Log.txt");
