@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/text_file.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -97,10 +98,10 @@ std::string lf_summaryLine(const RegcodeContext& context) {
 }
 
 void lf_readAigRegcodeFile(std::vector<std::string>& report) {
-    RegcodeContext context{report, gf_regcodesFilePath().string(), {}};
+    RegcodeContext context{report, platform::utf8FromPath(gf_regcodesFilePath()), {}};
     report.push_back("Processing " + context.path);
     pugi::xml_document doc;
-    if (!gf_loadXmlFile(doc, context.path)) {
+    if (!gf_loadXmlFile(doc, gf_regcodesFilePath())) {
         report.push_back(fmt::format("{} Failed to load regcode file {}", logPrefix, context.path));
         return;
     }
@@ -258,10 +259,10 @@ void gf_processOfflineRegcodes() {
 }
 
 void lf_readDontUseTitlesXml() {
-    const std::string path = gf_regcodesFilePath().string();
+    const std::string path = platform::utf8FromPath(gf_regcodesFilePath());
     try {
         pugi::xml_document doc;
-        if (!gf_loadXmlFile(doc, path)) {
+        if (!gf_loadXmlFile(doc, gf_regcodesFilePath())) {
             gf_logLine(fmt::format("Failed to load regcode file {}", path));
             return;
         }
