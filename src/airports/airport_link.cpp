@@ -42,8 +42,9 @@ bool lf_linkTo(const fs::path& archivedFile, const fs::path& myFolder, ScannedAi
         return false;
     }
     if (!lf_writeLinkFile(myFolder, airport.ident, archivedFile)) {
-        lf_addScanLogLine(fmt::format("{}{} could not be written", kScanWarning,
-                                      platform::utf8FromPath(myFolder / gf_txtFileName(airport.ident))));
+        lf_addScanLogLine(
+            fmt::format("{}{} could not be written", kScanWarning,
+                        platform::utf8FromPath(myFolder / gf_txtFileName(airport.ident))));
         return false;
     }
     lf_addScanLogLine(std::move(linkedLine));
@@ -110,8 +111,8 @@ fs::path lf_checkArchivedFile(const fs::path& folder, std::string_view ident) {
 }
 
 fs::path lf_checkArchivedThirdPartyFile(std::string_view publisher, std::string_view ident) {
-    return lf_checkArchivedFile(gf_archiveThirdPartyFolderPath() / platform::pathFromUtf8(publisher),
-                                ident);
+    return lf_checkArchivedFile(
+        gf_archiveThirdPartyFolderPath() / platform::pathFromUtf8(publisher), ident);
 }
 
 bool lf_linkOrbxAirport(ScannedAirport& airport, int& archivedStandCount) {
@@ -151,8 +152,8 @@ void lf_generateApf(ScannedAirport& airport) {
     const auto helipads = std::count_if(airport.stands.begin(), airport.stands.end(),
                                         [](const ParkPosition& stand) { return stand.heli; });
     const std::size_t count = airport.stands.size();
-    std::string line =
-        fmt::format("Generated {}: {} position{}", platform::utf8FromPath(fileName), count, count == 1 ? "" : "s");
+    std::string line = fmt::format("Generated {}: {} position{}", platform::utf8FromPath(fileName),
+                                   count, count == 1 ? "" : "s");
     if (helipads >= 1) {
         line += fmt::format(", of which {} helipad{}", helipads, helipads == 1 ? "" : "s");
     }

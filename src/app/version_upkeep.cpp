@@ -41,7 +41,8 @@ bool lf_copyAppLicence() {
     if (appData.empty()) {
         return false;
     }
-    const fs::path source = appData / platform::pathFromUtf8(kLicenceAppFolder) / platform::pathFromUtf8(kLicenceFileName);
+    const fs::path source = appData / platform::pathFromUtf8(kLicenceAppFolder) /
+                            platform::pathFromUtf8(kLicenceFileName);
     if (!fs::exists(source)) {
         return false;
     }

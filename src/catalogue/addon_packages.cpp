@@ -38,7 +38,8 @@ bool lf_isAbsoluteText(std::string_view text) {
 
 // A relative text joined to its base folder; an absolute one as it stands.
 std::string lf_rootFolderText(const fs::path& base, const std::string& text) {
-    return lf_isAbsoluteText(text) ? text : platform::utf8FromPath(platform::toNativePath(base, text));
+    return lf_isAbsoluteText(text) ? text
+                                   : platform::utf8FromPath(platform::toNativePath(base, text));
 }
 
 bool lf_hasPathKey(std::string_view line) {

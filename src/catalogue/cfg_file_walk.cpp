@@ -280,7 +280,8 @@ std::vector<LiveryRecord> lf_searchLiveriesinFile(std::int32_t priority,
                                                   const std::string& cfgPath) {
     const WorkerFinished finished;
     try {
-        const CharacterEncoding encoding = lf_detectCharacterEncoding(platform::pathFromUtf8(cfgPath));
+        const CharacterEncoding encoding =
+            lf_detectCharacterEncoding(platform::pathFromUtf8(cfgPath));
         if (encoding == CharacterEncoding::none_found) {
             return {};
         }

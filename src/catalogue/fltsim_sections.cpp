@@ -32,7 +32,8 @@ fs::file_type lf_itemType(const std::string& folder, const std::string& name) {
     const std::string item = lf_itemName(name);
     // Throws for anything but a missing item (a name too long, no permission). The exact name
     // first: one query instead of the case-insensitive lookup's several.
-    const fs::file_type exact = fs::status(platform::pathFromUtf8(folder) / platform::pathFromUtf8(item)).type();
+    const fs::file_type exact =
+        fs::status(platform::pathFromUtf8(folder) / platform::pathFromUtf8(item)).type();
     if (exact != fs::file_type::not_found) {
         return exact;
     }

@@ -144,8 +144,8 @@ bool lf_keepUnreadableFile(const fs::path& path, const pugi::xml_parse_result& r
                                pathText, result.description(), backupText, error.message()));
         return false;
     }
-    gf_logLine(fmt::format("{} could not be read ({}), kept as {}", pathText,
-                           result.description(), backupText));
+    gf_logLine(fmt::format("{} could not be read ({}), kept as {}", pathText, result.description(),
+                           backupText));
     return true;
 }
 
@@ -183,8 +183,7 @@ void lf_writeDefaults(const ParameterLists& lists, const fs::path& path, bool sa
     }
 }
 
-void lf_completeLoaded(pugi::xml_document& doc, const ParameterLists& lists,
-                       const fs::path& path) {
+void lf_completeLoaded(pugi::xml_document& doc, const ParameterLists& lists, const fs::path& path) {
     gf_log(fmt::format("from \"{}\"", platform::utf8FromPath(path)));
     pugi::xml_node root = doc.child("parameters");
     const auto readBool = [&](CheckBoxParameter& parameter) {

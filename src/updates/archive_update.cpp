@@ -157,7 +157,8 @@ bool lf_extractArchiveEntries(const ZipArchive& archive, const fs::path& zipPath
 void lf_downloadDocs(std::string_view extension) {
     const std::string name = fmt::format("P3D_archive.{}", extension);
     const fs::path downloaded = fs::current_path() / platform::pathFromUtf8(name);
-    const fs::path installed = fs::current_path() / platform::pathFromUtf8(kDocsFolder) / platform::pathFromUtf8(name);
+    const fs::path installed =
+        fs::current_path() / platform::pathFromUtf8(kDocsFolder) / platform::pathFromUtf8(name);
     if (!lf_downloadFromServer(fmt::format("docs/{}", name), downloaded, false)) {
         gf_logLine(fmt::format("downloading {} failed?", installed.string()));
         return;

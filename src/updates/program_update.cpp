@@ -86,11 +86,12 @@ void gf_checkProgramVersion() {
     }
     if (lf_downloadProgramInstaller(server)) {
         throw UserErrorException(
-            99, fmt::format("New version {} available. Exit here, and run as administrator:   "
-                            "\"{}\"",
-                            gf_versionToString(server),
-                            platform::utf8FromPath(platform::pathFromUtf8(PROGRAM_INSTALL_PATH.value()) /
-                                                   platform::pathFromUtf8(kInstallerFileName))));
+            99, fmt::format(
+                    "New version {} available. Exit here, and run as administrator:   "
+                    "\"{}\"",
+                    gf_versionToString(server),
+                    platform::utf8FromPath(platform::pathFromUtf8(PROGRAM_INSTALL_PATH.value()) /
+                                           platform::pathFromUtf8(kInstallerFileName))));
     }
     gf_showMessage("download/extract of the new version failed? Try manually via my website",
                    true);

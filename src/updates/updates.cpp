@@ -38,8 +38,8 @@ void lf_updateComponent(const Component& component) {
         return;
     }
     const VersionTriple local = gf_parseVersion(component.version.value());
-    const fs::path installed =
-        fs::current_path() / platform::pathFromUtf8(kInputFolder) / platform::pathFromUtf8(component.file);
+    const fs::path installed = fs::current_path() / platform::pathFromUtf8(kInputFolder) /
+                               platform::pathFromUtf8(component.file);
     if (server <= local && fs::exists(installed)) {
         return;
     }
@@ -61,8 +61,8 @@ void lf_updateComponent(const Component& component) {
 
 // The folder older versions kept the codes in goes only when nothing of the user's is left in it.
 void lf_clearLegacyRegcodesFolder() {
-    const fs::path folder =
-        fs::current_path() / platform::pathFromUtf8(kInputFolder) / platform::pathFromUtf8(kLegacyRegcodesFolder);
+    const fs::path folder = fs::current_path() / platform::pathFromUtf8(kInputFolder) /
+                            platform::pathFromUtf8(kLegacyRegcodesFolder);
     const fs::path file = folder / platform::pathFromUtf8(kRegcodesFile);
     if (fs::exists(file)) {
         fs::remove(file);

@@ -17,18 +17,18 @@ bool takesPath(const fs::path& path) {
 }
 
 void sites(const std::string& text, std::string_view view, const char* name, fs::path path) {
-    const fs::path made(text);                     // reported
-    const fs::path joined = path / view;           // reported
-    takesPath(name);                               // reported
-    path /= text;                                  // reported
-    path += view;                                  // reported
-    path.replace_filename(text);                   // reported
-    std::ifstream in(text);                        // reported
+    const fs::path made(text);           // reported
+    const fs::path joined = path / view; // reported
+    takesPath(name);                     // reported
+    path /= text;                        // reported
+    path += view;                        // reported
+    path.replace_filename(text);         // reported
+    std::ifstream in(text);              // reported
     std::ofstream out;
-    out.open(name);                                // reported
-    std::FILE* file = std::fopen(name, "rb");      // reported
+    out.open(name);                           // reported
+    std::FILE* file = std::fopen(name, "rb"); // reported
     pugi::xml_document doc;
-    doc.load_file(text.c_str());                   // reported
+    doc.load_file(text.c_str()); // reported
     // Not reported: literals, wide or UTF-8 texts, paths, and a marked exemption.
     const fs::path literal = path / "parameters.xml";
     path += ".bak";
