@@ -130,7 +130,7 @@ fs::path lf_learnedPathFor(const fs::path& apfPath) {
 std::vector<std::string> gf_listAirportCodes(const fs::path& folder) {
     std::vector<std::string> codes;
     for (const fs::path& file : gf_listXmlFiles(folder)) {
-        std::string stem = file.stem().string();
+        std::string stem = platform::utf8FromPath(file.stem());
         if (stem.size() == 4) {
             codes.push_back(std::move(stem));
         }

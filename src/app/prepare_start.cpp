@@ -75,7 +75,7 @@ void lf_prepareStart() {
     gf_rtServices().findRealTrafficLicense();
     lf_enableParameterControls();
     // Native path texts are UTF-8 on this platform.
-    PROGRAM_INSTALL_PATH.setValue(fs::current_path().string());
+    PROGRAM_INSTALL_PATH.setValue(platform::utf8FromPath(fs::current_path()));
     dayHalfHourNow = gf_currentDayHalfHour();
     lf_dailyCheck();
     gf_enableWindow(SIM_INSTALL_PATH);

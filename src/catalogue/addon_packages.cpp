@@ -73,7 +73,7 @@ void lf_exploreAddonXml(const std::string& packageFolder, std::vector<std::strin
     if (!lf_readAddOnFile(xml, lines)) {
         return;
     }
-    lf_findSimObjectsInPackage(lines, base.string(), rootFolders);
+    lf_findSimObjectsInPackage(lines, platform::utf8FromPath(base), rootFolders);
 }
 
 void lf_isAiAircraftPath(const std::string& line, std::vector<std::string>& rootFolders) {

@@ -215,7 +215,7 @@ bool lf_isLiveryCfgFile(const fs::directory_entry& entry) {
     if (!gf_equalsUpper(".CFG", path.extension().string())) {
         return false;
     }
-    const std::string stem = path.stem().string();
+    const std::string stem = platform::utf8FromPath(path.stem());
     return gf_equalsUpper("AIRCRAFT", stem) || gf_equalsUpper("SIM", stem);
 }
 

@@ -160,7 +160,7 @@ void lf_readRegcodeTxtFiles(std::vector<std::string>& report) {
     const fs::path folder = gf_myRegcodesFolderPath();
     report.push_back("Processing files in " + folder.string());
     for (const fs::path& file : gf_regcodeTxtFiles(folder)) {
-        RegcodeContext context{report, file.string(), {}};
+        RegcodeContext context{report, platform::utf8FromPath(file), {}};
         try {
             const auto lines = gf_readRegcodeTxtLines(file);
             if (!lines) {
@@ -292,7 +292,7 @@ void lf_readDontUseTitlesTxt() {
     const fs::path folder = gf_myRegcodesFolderPath();
     std::size_t taken = 0;
     for (const fs::path& file : gf_regcodeTxtFiles(folder)) {
-        const std::string path = file.string();
+        const std::string path = platform::utf8FromPath(file);
         try {
             const auto lines = gf_readRegcodeTxtLines(file);
             if (!lines) {

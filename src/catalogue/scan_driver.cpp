@@ -110,9 +110,9 @@ void lf_scanRootFolder(const std::string& folderText, RootScanCounters& counters
     }
     if (!lf_stopping()) {
         if (lf_rootFolderWalk()) {
-            lf_rootFolderWalk()(counters.priority, folder.string());
+            lf_rootFolderWalk()(counters.priority, platform::utf8FromPath(folder));
         } else {
-            gf_scanAircraftCfgFiles(counters.priority, folder.string());
+            gf_scanAircraftCfgFiles(counters.priority, platform::utf8FromPath(folder));
         }
     }
     const std::size_t count = scannedLiveries.size() - counters.sizeAfterPrevious;

@@ -46,7 +46,7 @@ std::optional<std::string> lf_findNoCase(const fs::path& folder, std::string_vie
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string entry = it->path().filename().string();
+        std::string entry = utf8FromPath(it->path().filename());
         if (platform::equalsNoCase(entry, name) && (!best || entry < *best)) {
             best = std::move(entry);
         }
