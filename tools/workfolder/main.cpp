@@ -3,6 +3,7 @@
 // S:) under a root folder, and prints the environment that points the program at them, one
 // "NAME=value" a line. The web stand-in's address is required and must be on this machine, so
 // that a program run from this environment never calls the real service.
+#include "platform/utf8_path.h"
 #include "support/e2e/work_folder.h"
 #include "support/local_transfers.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pipe-dir" && i + 1 < argc) {
-            spec.pipeDir = argv[++i];
+            spec.pipeDir = platform::pathFromUtf8(argv[++i]);
         } else if (arg == "--sim-port" && i + 1 < argc) {
             const std::string text = argv[++i];
             std::uint16_t port = 0;
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
             const std::size_t equals = pair.find('=');
             spec.parameters.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg.size() > 0 && arg[0] != '-' && spec.root.empty()) {
-            spec.root = std::filesystem::absolute(arg);
+            spec.root = std::filesystem::absolute(platform::pathFromUtf8(arg));
         } else {
             std::fprintf(stderr, "usage: workfolder ROOT --web URL [--pipe-dir DIR] [--sim-port N] "
                                  "[--no-licence] [--traffic-scene] [--parameter NAME=VALUE]...\n");

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/message_sink.h"
 #include "core/strings.h"
+#include "platform/utf8_path.h"
 #include "traffic/traffic_state.h"
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ fs::path gf_flightPlanFolder() {
 }
 
 fs::path gf_flightPlanFileName(std::uint32_t objectId) {
-    return fmt::format("{}.pln", objectId);
+    return platform::pathFromUtf8(fmt::format("{}.pln", objectId));
 }
 
 bool gf_writeFlightPlanFile(const fs::path& path, const LiveAircraft& aircraft) {
