@@ -1,6 +1,8 @@
 #include "traffic/handover/flight_plans.h"
 
 #include "core/globals.h"
+#include "platform/ansi_path.h"
+#include "platform/utf8_path.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 
@@ -166,6 +168,44 @@ TEST_F(FlightPlansTest, AFailedWriteOrSendCostsOnlyThePlan) {
         EXPECT_EQ(messages.messages(),
                   std::vector<std::string>{"BAW123   G-EUUA BAW A320 creating a flight plan failed !"});
     }
+}
+
+// A plan whose path the simulator could not open is not handed over: on Linux a path longer than
+// the packet's field; on Windows the same, since 8.3 names are their own short form.
+TEST_F(FlightPlansTest, APathWithoutASimulatorFormCostsOnlyThePlan) {
+    fs::path deep = appData_.path();
+    while ((deep / "KSBY_P3D" / "orig_dest" / "1234.pln").native().size() <=
+           platform::kMaxAnsiPathBytes) {
+        deep /= "abcdefgh";
+    }
+    fs::create_directories(deep);
+    ksb::test::ScopedEnv env("KSBY_APPDATA", platform::utf8FromPath(deep));
+    gf_resetCoreGlobals();
+    gf_resetTrafficForTests();
+    trafficState.linkServices.setFlightPlan = [this](std::uint32_t object,
+                                                     const std::string& path) {
+        calls_.emplace_back(object, path);
+        return true;
+    };
+    trafficState.linkServices.countRequestError = [this] { ++errors_; };
+    ksb::gf_createFlightPlanFolder();
+    ksb::test::LogCapture log;
+    ksb::test::RecordingMessageSink messages;
+    LiveAircraft live = aircraft(AircraftCategory::large, "EGLL", "KJFK");
+    live.hasFlightPlan = true;
+    lf_setFlightPlan(live);
+
+    EXPECT_FALSE(live.hasFlightPlan);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(errors_, 0);
+    const fs::path file = fs::absolute(deep / "KSBY_P3D" / "orig_dest" / "1234.pln");
+    EXPECT_EQ(log.linesWith("flight plan not handed to the simulator"),
+              std::vector<std::string>{
+                  "===> flight plan not handed to the simulator, its path has no ANSI or short "
+                  "form of at most 259 bytes: \"" +
+                  platform::utf8FromPath(file) + "\""});
+    EXPECT_EQ(messages.messages(),
+              std::vector<std::string>{"BAW123   G-EUUA BAW A320 creating a flight plan failed !"});
 }
 
 TEST_F(FlightPlansTest, FolderCreatedWithTheDataFolderAndReused) {
