@@ -72,9 +72,9 @@ TEST(AnsiPathOnWindows, AnsiTextElseTheShortFormOfTheSameFile) {
 
 TEST(AnsiPathOnWindows, NoFormWithoutAShortNameOrBeyondTheFieldsLength) {
     ksb::test::TempFolder folder;
-    // 8.3 names are their own short form, so the short path is no shorter.
+    // 8.3 names are their own short form: the short path is longer than these names alone.
     fs::path deep = folder.path();
-    while (deep.native().size() <= platform::kMaxAnsiPathBytes) {
+    while (deep.native().size() - folder.path().native().size() <= platform::kMaxAnsiPathBytes) {
         deep /= "abcdefgh";
     }
     fs::create_directories(deep);

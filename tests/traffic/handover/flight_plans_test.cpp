@@ -29,7 +29,11 @@ namespace {
 class FlightPlansTest : public ::testing::Test {
 protected:
     FlightPlansTest() : env_("KSBY_APPDATA", appData_.path().string()) {
-        gf_resetCoreGlobals(); // forgets a cached data folder
+        reset();
+    }
+    // Forgets a cached data folder and flight-plan folder; the link records the plan calls.
+    void reset() {
+        gf_resetCoreGlobals();
         gf_resetTrafficForTests();
         trafficState.linkServices.setFlightPlan = [this](std::uint32_t object,
                                                          const std::string& path) {
@@ -170,24 +174,17 @@ TEST_F(FlightPlansTest, AFailedWriteOrSendCostsOnlyThePlan) {
     }
 }
 
-// A plan whose path the simulator could not open is not handed over: on Linux a path longer than
-// the packet's field; on Windows the same, since 8.3 names are their own short form.
+// A plan whose path the simulator could not open is not handed over: a path longer than the
+// packet's field, in 8.3 names, which are their own short form on Windows.
 TEST_F(FlightPlansTest, APathWithoutASimulatorFormCostsOnlyThePlan) {
     fs::path deep = appData_.path();
-    while ((deep / "KSBY_P3D" / "orig_dest" / "1234.pln").native().size() <=
+    while (deep.native().size() - appData_.path().native().size() <=
            platform::kMaxAnsiPathBytes) {
         deep /= "abcdefgh";
     }
     fs::create_directories(deep);
     ksb::test::ScopedEnv env("KSBY_APPDATA", platform::utf8FromPath(deep));
-    gf_resetCoreGlobals();
-    gf_resetTrafficForTests();
-    trafficState.linkServices.setFlightPlan = [this](std::uint32_t object,
-                                                     const std::string& path) {
-        calls_.emplace_back(object, path);
-        return true;
-    };
-    trafficState.linkServices.countRequestError = [this] { ++errors_; };
+    reset();
     ksb::gf_createFlightPlanFolder();
     ksb::test::LogCapture log;
     ksb::test::RecordingMessageSink messages;
