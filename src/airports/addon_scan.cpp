@@ -9,6 +9,7 @@
 #include "core/message_sink.h"
 #include "core/text_file.h"
 #include "platform/file_copy.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -101,7 +102,7 @@ void lf_prepareOfflineLearning() {
     const std::vector<std::string> thirdParty = gf_listAirportCodes(gf_myThirdPartyFolderPath());
     const std::vector<std::string> orbx = gf_listAirportCodes(gf_myOrbxFolderPath());
     lf_setOrbxMark(orbx.empty());
-    const fs::path offline(kOfflineLearningFolder);
+    const fs::path offline = platform::pathFromUtf8(kOfflineLearningFolder);
     if (fs::exists(offline)) {
         fs::remove_all(offline);
     }
@@ -157,7 +158,7 @@ void lf_addScanLogLine(std::string line) {
 }
 
 bool gf_scanAddonAirports(bool automatic, std::vector<std::string>& folders) {
-    const fs::path scanLog = gf_infoFolderPath() / kScanLogFile;
+    const fs::path scanLog = gf_infoFolderPath() / platform::pathFromUtf8(kScanLogFile);
     lf_removePreviousScanLog(scanLog);
     mainWindow.tbloAirports = 0;
     {

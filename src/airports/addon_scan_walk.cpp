@@ -14,6 +14,7 @@
 #include "core/scan_worker_pool.h"
 #include "core/worker_throttle.h"
 #include "platform/native_path.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -75,7 +76,7 @@ public:
         // The stock test compares native path texts.
         if (const std::string stock = lf_stockFolderText(SIM_INSTALL_PATH.value());
             !stock.empty()) {
-            stockNative_ = platform::toNativePath(stock).string();
+            stockNative_ = platform::utf8FromPath(platform::toNativePath(stock));
         }
     }
 
@@ -97,10 +98,10 @@ public:
                 }
                 if (context_.startWorker) {
                     if (futures_.size() > lf_futureLimit()) {
-                        takeOldestDuringWalk(it->path().string());
+                        takeOldestDuringWalk(platform::utf8FromPath(it->path()));
                     }
                 } else {
-                    const std::string entryPath = it->path().string();
+                    const std::string entryPath = platform::utf8FromPath(it->path());
                     paths_.collectFinished([&](const std::string& failure, std::size_t pending) {
                         reportInner(failure, pending, entryPath);
                     });
@@ -126,7 +127,7 @@ private:
     // True when the walk must end (exit or stop).
     bool handleEntry(fs::recursive_directory_iterator& it) {
         const fs::directory_entry& entry = *it;
-        const std::string path = entry.path().string();
+        const std::string path = platform::utf8FromPath(entry.path());
         if (!stockNative_.empty() && path.find(stockNative_) != std::string::npos) {
             it.disable_recursion_pending();
             return false;

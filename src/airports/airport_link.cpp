@@ -7,6 +7,7 @@
 #include "core/config_paths.h"
 #include "core/text_file.h"
 #include "platform/per_thread.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -30,7 +31,8 @@ bool lf_writeLinkFile(const fs::path& folder, std::string_view ident,
                       const fs::path& archivedFile) {
     const std::lock_guard lock(scanOutputMutex);
     fs::create_directories(folder);
-    return gf_writeTextFile(archivedFile.generic_string(), folder / gf_txtFileName(ident), true);
+    return gf_writeTextFile(platform::genericUtf8FromPath(archivedFile),
+                            folder / gf_txtFileName(ident), true);
 }
 
 // The common tail of both link steps.
@@ -40,8 +42,9 @@ bool lf_linkTo(const fs::path& archivedFile, const fs::path& myFolder, ScannedAi
         return false;
     }
     if (!lf_writeLinkFile(myFolder, airport.ident, archivedFile)) {
-        lf_addScanLogLine(fmt::format("{}{} could not be written", kScanWarning,
-                                      (myFolder / gf_txtFileName(airport.ident)).string()));
+        lf_addScanLogLine(
+            fmt::format("{}{} could not be written", kScanWarning,
+                        platform::utf8FromPath(myFolder / gf_txtFileName(airport.ident))));
         return false;
     }
     lf_addScanLogLine(std::move(linkedLine));
@@ -108,7 +111,8 @@ fs::path lf_checkArchivedFile(const fs::path& folder, std::string_view ident) {
 }
 
 fs::path lf_checkArchivedThirdPartyFile(std::string_view publisher, std::string_view ident) {
-    return lf_checkArchivedFile(gf_archiveThirdPartyFolderPath() / publisher, ident);
+    return lf_checkArchivedFile(
+        gf_archiveThirdPartyFolderPath() / platform::pathFromUtf8(publisher), ident);
 }
 
 bool lf_linkOrbxAirport(ScannedAirport& airport, int& archivedStandCount) {
@@ -144,12 +148,12 @@ void lf_generateApf(ScannedAirport& airport) {
     }
     const fs::path folder =
         airport.publisher == kOrbx ? gf_myOrbxFolderPath() : gf_myThirdPartyFolderPath();
-    const std::string fileName = gf_xmlFileName(airport.ident);
+    const fs::path fileName = gf_xmlFileName(airport.ident);
     const auto helipads = std::count_if(airport.stands.begin(), airport.stands.end(),
                                         [](const ParkPosition& stand) { return stand.heli; });
     const std::size_t count = airport.stands.size();
-    std::string line =
-        fmt::format("Generated {}: {} position{}", fileName, count, count == 1 ? "" : "s");
+    std::string line = fmt::format("Generated {}: {} position{}", platform::utf8FromPath(fileName),
+                                   count, count == 1 ? "" : "s");
     if (helipads >= 1) {
         line += fmt::format(", of which {} helipad{}", helipads, helipads == 1 ? "" : "s");
     }

@@ -67,8 +67,8 @@ std::string gf_bitset2hours(const std::bitset<48>& halfHours);
 std::bitset<48> lf_hours2bitset(std::string_view text);
 
 // "<code>.xml" and "<code>.txt" (a link file).
-std::string gf_xmlFileName(std::string_view code);
-std::string gf_txtFileName(std::string_view code);
+std::filesystem::path gf_xmlFileName(std::string_view code);
+std::filesystem::path gf_txtFileName(std::string_view code);
 // The airport's file: the my_thirdparty link, the my_thirdparty file, the my_ORBX link, the
 // my_ORBX file, the stock archive file, the first that exists; a link whose target is missing
 // is passed over. The empty path when there is none.

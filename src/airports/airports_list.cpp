@@ -10,6 +10,7 @@
 #include "core/number_parse.h"
 #include "core/parameters_file.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -34,7 +35,7 @@ std::vector<Airport> lf_loadAirportsFile(const std::string& path) {
     std::vector<Airport> airports;
     airports.reserve(kAirportsReserve);
     pugi::xml_document doc;
-    const pugi::xml_parse_result result = gf_loadXmlFile(doc, path);
+    const pugi::xml_parse_result result = gf_loadXmlFile(doc, platform::pathFromUtf8(path));
     if (!result) {
         throw std::runtime_error(fmt::format("{} not loaded {}", path, result.description()));
     }
@@ -69,8 +70,7 @@ void gf_readAirports() {
     if (airportsListLoaded) {
         return;
     }
-    const std::string path =
-        (std::filesystem::path(kInputFolder) / kAirportsListFile).generic_string();
+    const std::string path = fmt::format("{}/{}", kInputFolder, kAirportsListFile);
     try {
         // Read aside: a failed read keeps nothing, so a later one holds each airport once.
         std::vector<Airport> airports = lf_loadAirportsFile(path);

@@ -30,7 +30,10 @@ namespace {
 
 // "EHAM.xml" is kept as "EHAM0.xml", the generation mark of the log files.
 fs::path lf_backupPathFor(const fs::path& path) {
-    return path.parent_path() / (path.stem().string() + "0" + path.extension().string());
+    fs::path name = path.stem();
+    name += "0";
+    name += path.extension();
+    return path.parent_path() / name;
 }
 
 std::string lf_readWholeFile(const fs::path& path) {

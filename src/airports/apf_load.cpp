@@ -14,6 +14,7 @@
 #include "core/parameters.h"
 #include "core/parameters_file.h"
 #include "core/run_values.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ void lf_withLearnedFile(const fs::path& learnedPath, const fs::path& apfPath,
         gf_log("A handmade airport file overruled the archived file!");
     }
     if (PARK_FAKE.value()) {
-        lf_makeTestTraffic(apfPath.stem().string(), stands);
+        lf_makeTestTraffic(platform::utf8FromPath(apfPath.stem()), stands);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/text_file.h"
 #include "core/xml_files.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -42,7 +43,7 @@ std::string lf_learnedPublisherFolder(const fs::path& apfPath) {
     // no folder at all.
     if (!publisher.empty() && !gf_isFolderName(publisher)) {
         gf_logLine(fmt::format("publisher \"{}\" of {} is not a folder name, ignored", publisher,
-                               apfPath.string()));
+                               platform::utf8FromPath(apfPath)));
         publisher.clear();
     }
     return publisher;
@@ -60,12 +61,12 @@ bool lf_replaceFirst(std::string& text, std::string_view what, std::string_view 
 
 } // namespace
 
-std::string gf_xmlFileName(std::string_view code) {
-    return std::string(code) + ".xml";
+fs::path gf_xmlFileName(std::string_view code) {
+    return platform::pathFromUtf8(std::string(code) + ".xml");
 }
 
-std::string gf_txtFileName(std::string_view code) {
-    return std::string(code) + ".txt";
+fs::path gf_txtFileName(std::string_view code) {
+    return platform::pathFromUtf8(std::string(code) + ".txt");
 }
 
 bool lf_followApfLink(const fs::path& linkFile, fs::path& target) {
@@ -78,10 +79,10 @@ bool lf_followApfLink(const fs::path& linkFile, fs::path& target) {
     // Whatever follows the name (a carriage return, blanks) goes, up to the 'l' of ".xml".
     const auto lastL = line.rfind('l');
     line.resize(lastL == std::string::npos ? 0 : lastL + 1);
-    if (line.empty() || !lf_exists(line)) {
+    if (line.empty() || !lf_exists(platform::pathFromUtf8(line))) {
         return false;
     }
-    target = line;
+    target = platform::pathFromUtf8(line);
     return true;
 }
 
@@ -110,11 +111,11 @@ bool gf_apfExists(std::string_view code) {
 
 fs::path lf_learnedPathFor(const fs::path& apfPath) {
     constexpr char separator = fs::path::preferred_separator;
-    std::string text = apfPath.string();
+    std::string text = platform::utf8FromPath(apfPath);
     const std::string learned(kLearnedFolder);
     if (lf_replaceFirst(text, kArchiveFolder, learned) ||
         lf_replaceFirst(text, kMyOrbxFolder, learned + separator + std::string(kOrbxFolder))) {
-        return fs::path(text).lexically_normal();
+        return platform::pathFromUtf8(text).lexically_normal();
     }
     if (text.find(kMyThirdPartyFolder) == std::string::npos) {
         return apfPath;
@@ -123,13 +124,13 @@ fs::path lf_learnedPathFor(const fs::path& apfPath) {
     lf_replaceFirst(text, kMyThirdPartyFolder,
                     learned + separator + std::string(kThirdPartyFolder) + separator +
                         lf_learnedPublisherFolder(apfPath));
-    return fs::path(text).lexically_normal();
+    return platform::pathFromUtf8(text).lexically_normal();
 }
 
 std::vector<std::string> gf_listAirportCodes(const fs::path& folder) {
     std::vector<std::string> codes;
     for (const fs::path& file : gf_listXmlFiles(folder)) {
-        std::string stem = file.stem().string();
+        std::string stem = platform::utf8FromPath(file.stem());
         if (stem.size() == 4) {
             codes.push_back(std::move(stem));
         }

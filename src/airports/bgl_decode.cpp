@@ -4,6 +4,7 @@
 #include "core/worker_throttle.h"
 #include "platform/file_read.h"
 #include "platform/per_thread.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -193,7 +194,7 @@ namespace {
 
 void lf_decodeFileWords(std::span<const std::uint8_t> words, const fs::path& path,
                         ksb::AirportScanSink& sink) {
-    const std::string bglPath = path.string();
+    const std::string bglPath = platform::utf8FromPath(path);
     try {
         lf_decodeWords(words, bglPath, sink);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "core/parameters_file.h"
 #include "core/run_values.h"
 #include "core/time_of_week.h"
+#include "platform/utf8_path.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -26,17 +27,17 @@ namespace {
 // Created when missing, parents first.
 const std::vector<fs::path>& lf_workingFolders() {
     static const std::vector<fs::path> folders{
-        fs::path(kOutputFolder),
+        platform::pathFromUtf8(kOutputFolder),
         gf_infoFolderPath(),
         gf_errorsFolderPath(),
-        fs::path(kAirportsFolder),
-        fs::path(kAirportsFolder) / kLearnedFolder,
+        platform::pathFromUtf8(kAirportsFolder),
+        platform::pathFromUtf8(kAirportsFolder) / platform::pathFromUtf8(kLearnedFolder),
         gf_learnedStockFolderPath(),
         gf_learnedOrbxFolderPath(),
         gf_learnedThirdPartyFolderPath(),
         gf_myOrbxFolderPath(),
         gf_myThirdPartyFolderPath(),
-        fs::path(kInputFolder),
+        platform::pathFromUtf8(kInputFolder),
         gf_myRegcodesFolderPath(),
     };
     return folders;
@@ -74,7 +75,7 @@ void lf_prepareStart() {
     gf_rtServices().findRealTrafficLicense();
     lf_enableParameterControls();
     // Native path texts are UTF-8 on this platform.
-    PROGRAM_INSTALL_PATH.setValue(fs::current_path().string());
+    PROGRAM_INSTALL_PATH.setValue(platform::utf8FromPath(fs::current_path()));
     dayHalfHourNow = gf_currentDayHalfHour();
     lf_dailyCheck();
     gf_enableWindow(SIM_INSTALL_PATH);

@@ -22,6 +22,7 @@
 #include "platform/heap_trim.h"
 #include "platform/processor_count.h"
 #include "platform/thread_name.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +46,7 @@ public:
 
 // The program's own folder holds "docs".
 void lf_checkRunFolder() {
-    if (!fs::is_directory(fs::status(kDocsFolder))) {
+    if (!fs::is_directory(fs::status(platform::pathFromUtf8(kDocsFolder)))) {
         throw ksb::UserErrorException(41, lf_formatRunFromFolderMessage());
     }
 }

@@ -8,6 +8,7 @@
 #include "core/text_file.h"
 #include "core/version_triple.h"
 #include "platform/file_copy.h"
+#include "platform/utf8_path.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -28,7 +29,7 @@ void lf_storeProgramVersion() {
 }
 
 void lf_ensureLicenceFile() {
-    if (!fs::exists(kLicenceFileName)) {
+    if (!fs::exists(platform::pathFromUtf8(kLicenceFileName))) {
         lf_createServiceLicenceTemplate();
     }
 }
@@ -40,12 +41,13 @@ bool lf_copyAppLicence() {
     if (appData.empty()) {
         return false;
     }
-    const fs::path source = appData / kLicenceAppFolder / kLicenceFileName;
+    const fs::path source = appData / platform::pathFromUtf8(kLicenceAppFolder) /
+                            platform::pathFromUtf8(kLicenceFileName);
     if (!fs::exists(source)) {
         return false;
     }
     std::error_code error;
-    if (!platform::copyFileReplacing(source, kLicenceFileName, error)) {
+    if (!platform::copyFileReplacing(source, platform::pathFromUtf8(kLicenceFileName), error)) {
         return false;
     }
     gf_log(fmt::format("copied your \"{}\" to here", source.string()));
@@ -55,8 +57,8 @@ bool lf_copyAppLicence() {
 void lf_versionUpdate(const VersionTriple& stored) {
     gf_log(fmt::format("This is a version update from {} -> {}", gf_versionToString(stored),
                        gf_versionToString(gf_programVersion())));
-    if (fs::exists(kInstallerFileName)) {
-        fs::remove(kInstallerFileName);
+    if (fs::exists(platform::pathFromUtf8(kInstallerFileName))) {
+        fs::remove(platform::pathFromUtf8(kInstallerFileName));
     }
     // Stored only now: when the installer cannot be removed, the next start runs the whole
     // update again.
@@ -78,7 +80,7 @@ void lf_createServiceLicenceTemplate() {
     nlohmann::ordered_json licence;
     licence["License"] = "fill in your license here";
     licence["Name"] = "not relevant";
-    const fs::path path(kLicenceFileName);
+    const fs::path path = platform::pathFromUtf8(kLicenceFileName);
     if (gf_writeTextFile(licence.dump(), path, false)) {
         gf_log(fmt::format("A RealTraffic license file \"{}\" created to fill in your license",
                            path.string()));
@@ -92,7 +94,7 @@ void lf_updateParametersVersion() {
     const std::string storedText = PROGRAM_VERSION.value();
     if (storedText == PROGRAM_VERSION.defaultValue()) {
         lf_storeProgramVersion();
-        if (fs::exists(kLicenceFileName)) {
+        if (fs::exists(platform::pathFromUtf8(kLicenceFileName))) {
             return;
         }
         if (!lf_copyAppLicence()) {

@@ -9,6 +9,7 @@
 #include "core/text_file.h"
 #include "platform/known_folders.h"
 #include "platform/native_path.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -37,7 +38,8 @@ bool lf_isAbsoluteText(std::string_view text) {
 
 // A relative text joined to its base folder; an absolute one as it stands.
 std::string lf_rootFolderText(const fs::path& base, const std::string& text) {
-    return lf_isAbsoluteText(text) ? text : platform::toNativePath(base, text).string();
+    return lf_isAbsoluteText(text) ? text
+                                   : platform::utf8FromPath(platform::toNativePath(base, text));
 }
 
 bool lf_hasPathKey(std::string_view line) {
@@ -71,7 +73,7 @@ void lf_exploreAddonXml(const std::string& packageFolder, std::vector<std::strin
     if (!lf_readAddOnFile(xml, lines)) {
         return;
     }
-    lf_findSimObjectsInPackage(lines, base.string(), rootFolders);
+    lf_findSimObjectsInPackage(lines, platform::utf8FromPath(base), rootFolders);
 }
 
 void lf_isAiAircraftPath(const std::string& line, std::vector<std::string>& rootFolders) {
@@ -148,7 +150,7 @@ void lf_findSimObjectsInPackage(const std::vector<std::string>& lines,
                 continue;
             }
             gf_log("      Simobjects found:" + text);
-            rootFolders.push_back(lf_rootFolderText(fs::path(packageFolder), text));
+            rootFolders.push_back(lf_rootFolderText(platform::pathFromUtf8(packageFolder), text));
             continue;
         }
         if (lf_containsAny(line, {"SimObjects", "SIMOBJECTS", "Simobjects", "simobjects"})) {

@@ -11,6 +11,7 @@
 #include "core/parameters_file.h"
 #include "core/strings.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -180,11 +181,11 @@ void lf_readDbaseRecords(const pugi::xml_document& doc) {
 } // namespace
 
 bool gf_readDbase() {
-    const std::string path = gf_dbaseFilePath().string();
+    const std::string path = platform::utf8FromPath(gf_dbaseFilePath());
     // A second read starts afresh instead of doubling the lists.
     aircraftDatabase = AircraftDatabase{};
     pugi::xml_document doc;
-    const pugi::xml_parse_result result = gf_loadXmlFile(doc, path);
+    const pugi::xml_parse_result result = gf_loadXmlFile(doc, gf_dbaseFilePath());
     if (!result) {
         throw ksb::UserErrorException(
             60, fmt::format("\"{}\" not read because of {}", path, result.description()));

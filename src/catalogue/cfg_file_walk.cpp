@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "core/text_file.h"
 #include "core/worker_throttle.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -96,7 +97,7 @@ void lf_takeOldest(std::deque<RecordsFuture>& futures, bool duringWalk) {
 void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
                       std::deque<RecordsFuture>& futures, CfgWorkerPool& pool) {
     gf_waitForWorkerSlot();
-    const std::string path = entry.path().string();
+    const std::string path = platform::utf8FromPath(entry.path());
     const bool ivao = lf_isIvaoPath(path);
     CfgFileTask task([priority, path, ivao] {
         CfgFileResult result;
@@ -122,7 +123,7 @@ void lf_startFileTask(const fs::directory_entry& entry, std::int32_t priority,
 void lf_handleEntry(fs::recursive_directory_iterator& it, std::int32_t priority,
                     std::deque<RecordsFuture>& futures, CfgWorkerPool& pool) {
     const fs::directory_entry& entry = *it;
-    const std::string path = entry.path().string();
+    const std::string path = platform::utf8FromPath(entry.path());
     if (path.find("airport") != std::string::npos || path.size() >= kPrunedPathBytes) {
         it.disable_recursion_pending();
     }
@@ -135,9 +136,10 @@ void lf_handleEntry(fs::recursive_directory_iterator& it, std::int32_t priority,
 // Reads the file's lines: nothing when it has no encoding or cannot be read.
 bool lf_readCfgLines(const std::string& cfgPath, CharacterEncoding encoding,
                      std::vector<std::string>& lines) {
-    const std::uintmax_t size = fs::file_size(cfgPath);
+    const fs::path path = platform::pathFromUtf8(cfgPath);
+    const std::uintmax_t size = fs::file_size(path);
     lines.reserve(static_cast<std::size_t>(size) + kExtraLines);
-    return lf_readWideTextFile(encoding, cfgPath, lines);
+    return lf_readWideTextFile(encoding, path, lines);
 }
 
 void lf_processCutSection(SectionCutState& state) {
@@ -213,7 +215,7 @@ bool lf_isLiveryCfgFile(const fs::directory_entry& entry) {
     if (!gf_equalsUpper(".CFG", path.extension().string())) {
         return false;
     }
-    const std::string stem = path.stem().string();
+    const std::string stem = platform::utf8FromPath(path.stem());
     return gf_equalsUpper("AIRCRAFT", stem) || gf_equalsUpper("SIM", stem);
 }
 
@@ -226,7 +228,7 @@ void gf_scanAircraftCfgFiles(std::int32_t priority, const std::string& rootFolde
     CfgWorkerPool pool(lf_futureLimit());
     std::deque<RecordsFuture> futures;
     try {
-        fs::recursive_directory_iterator it(rootFolder);
+        fs::recursive_directory_iterator it(platform::pathFromUtf8(rootFolder));
         for (; it != fs::recursive_directory_iterator(); lf_increment(it)) {
             try {
                 lf_handleEntry(it, priority, futures, pool);
@@ -278,7 +280,8 @@ std::vector<LiveryRecord> lf_searchLiveriesinFile(std::int32_t priority,
                                                   const std::string& cfgPath) {
     const WorkerFinished finished;
     try {
-        const CharacterEncoding encoding = lf_detectCharacterEncoding(cfgPath);
+        const CharacterEncoding encoding =
+            lf_detectCharacterEncoding(platform::pathFromUtf8(cfgPath));
         if (encoding == CharacterEncoding::none_found) {
             return {};
         }
@@ -300,7 +303,7 @@ std::vector<LiveryRecord> lf_searchLiveriesInIvaoFile(std::int32_t priority,
     if (typeCode.empty()) {
         return {};
     }
-    const CharacterEncoding encoding = lf_detectCharacterEncoding(cfgPath);
+    const CharacterEncoding encoding = lf_detectCharacterEncoding(platform::pathFromUtf8(cfgPath));
     if (encoding == CharacterEncoding::none_found) {
         gf_logLine(fmt::format("no character set found for {}", cfgPath));
         return {};

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/parameters_file.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -36,12 +37,13 @@ void lf_readOperatorFixes(const pugi::xml_document& doc, const char* section, co
 } // namespace
 
 bool gf_readFixesXml() {
-    const std::string path = (std::filesystem::path(kInputFolder) / "fixes.xml").string();
+    const std::filesystem::path file = platform::pathFromUtf8(kInputFolder) / "fixes.xml";
+    const std::string path = platform::utf8FromPath(file);
     modelFixes.clear();
     pvtFixes.clear();
     govFixes.clear();
     pugi::xml_document doc;
-    if (!gf_loadXmlFile(doc, path)) {
+    if (!gf_loadXmlFile(doc, file)) {
         throw ksb::UserErrorException(3, path + " (or sections of it) not found?");
     }
     for (const pugi::xml_node& fix : doc.child("fixes").children("fix")) {

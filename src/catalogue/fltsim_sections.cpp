@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/strings.h"
 #include "platform/native_path.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -31,11 +32,12 @@ fs::file_type lf_itemType(const std::string& folder, const std::string& name) {
     const std::string item = lf_itemName(name);
     // Throws for anything but a missing item (a name too long, no permission). The exact name
     // first: one query instead of the case-insensitive lookup's several.
-    const fs::file_type exact = fs::status(fs::path(folder) / item).type();
+    const fs::file_type exact =
+        fs::status(platform::pathFromUtf8(folder) / platform::pathFromUtf8(item)).type();
     if (exact != fs::file_type::not_found) {
         return exact;
     }
-    return fs::status(platform::toNativePath(fs::path(folder), item)).type();
+    return fs::status(platform::toNativePath(platform::pathFromUtf8(folder), item)).type();
 }
 
 // Step 2 of the section processing for one line; false ends the section as dropped.

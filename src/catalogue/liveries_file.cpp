@@ -8,6 +8,7 @@
 #include "core/meta_block.h"
 #include "core/parameters_file.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -32,16 +33,16 @@ void gf_writeLiveriesXml() {
     for (const LiveryRecord& record : scannedLiveries) {
         lf_appendLiveryElement(root, record);
     }
-    const std::string path = gf_liveriesFilePath().string();
+    const std::filesystem::path path = gf_liveriesFilePath();
     gf_saveXmlDocument(doc, path);
-    gf_log(fmt::format("{} liveries in {}", scannedLiveries.size(), path));
+    gf_log(fmt::format("{} liveries in {}", scannedLiveries.size(), platform::utf8FromPath(path)));
 }
 
 void gf_readLiveriesXml() {
     scannedLiveries.clear();
-    const std::string path = gf_liveriesFilePath().string();
+    const std::string path = platform::utf8FromPath(gf_liveriesFilePath());
     pugi::xml_document doc;
-    if (!gf_loadXmlFile(doc, path)) {
+    if (!gf_loadXmlFile(doc, gf_liveriesFilePath())) {
         throw ksb::UserErrorException(51, fmt::format("File {} not found", path));
     }
     // An incomplete block is logged by the reader; the records are still good.

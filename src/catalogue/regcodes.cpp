@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "core/text_file.h"
 #include "core/xml_attributes.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -97,10 +98,10 @@ std::string lf_summaryLine(const RegcodeContext& context) {
 }
 
 void lf_readAigRegcodeFile(std::vector<std::string>& report) {
-    RegcodeContext context{report, gf_regcodesFilePath().string(), {}};
+    RegcodeContext context{report, platform::utf8FromPath(gf_regcodesFilePath()), {}};
     report.push_back("Processing " + context.path);
     pugi::xml_document doc;
-    if (!gf_loadXmlFile(doc, context.path)) {
+    if (!gf_loadXmlFile(doc, gf_regcodesFilePath())) {
         report.push_back(fmt::format("{} Failed to load regcode file {}", logPrefix, context.path));
         return;
     }
@@ -159,7 +160,7 @@ void lf_readRegcodeTxtFiles(std::vector<std::string>& report) {
     const fs::path folder = gf_myRegcodesFolderPath();
     report.push_back("Processing files in " + folder.string());
     for (const fs::path& file : gf_regcodeTxtFiles(folder)) {
-        RegcodeContext context{report, file.string(), {}};
+        RegcodeContext context{report, platform::utf8FromPath(file), {}};
         try {
             const auto lines = gf_readRegcodeTxtLines(file);
             if (!lines) {
@@ -258,10 +259,10 @@ void gf_processOfflineRegcodes() {
 }
 
 void lf_readDontUseTitlesXml() {
-    const std::string path = gf_regcodesFilePath().string();
+    const std::string path = platform::utf8FromPath(gf_regcodesFilePath());
     try {
         pugi::xml_document doc;
-        if (!gf_loadXmlFile(doc, path)) {
+        if (!gf_loadXmlFile(doc, gf_regcodesFilePath())) {
             gf_logLine(fmt::format("Failed to load regcode file {}", path));
             return;
         }
@@ -291,7 +292,7 @@ void lf_readDontUseTitlesTxt() {
     const fs::path folder = gf_myRegcodesFolderPath();
     std::size_t taken = 0;
     for (const fs::path& file : gf_regcodeTxtFiles(folder)) {
-        const std::string path = file.string();
+        const std::string path = platform::utf8FromPath(file);
         try {
             const auto lines = gf_readRegcodeTxtLines(file);
             if (!lines) {

@@ -17,6 +17,7 @@
 #include "core/strings.h"
 #include "core/text_file.h"
 #include "platform/native_path.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -61,7 +62,7 @@ void lf_writeReport(const ReportFile& entry) {
     if (entry.sorted) {
         std::sort(lines.begin(), lines.end());
     }
-    const fs::path path = entry.folder / entry.file;
+    const fs::path path = entry.folder / platform::pathFromUtf8(entry.file);
     std::error_code error;
     if (!fs::exists(entry.folder, error)) {
         fs::create_directories(entry.folder, error);
@@ -109,9 +110,9 @@ void lf_scanRootFolder(const std::string& folderText, RootScanCounters& counters
     }
     if (!lf_stopping()) {
         if (lf_rootFolderWalk()) {
-            lf_rootFolderWalk()(counters.priority, folder.string());
+            lf_rootFolderWalk()(counters.priority, platform::utf8FromPath(folder));
         } else {
-            gf_scanAircraftCfgFiles(counters.priority, folder.string());
+            gf_scanAircraftCfgFiles(counters.priority, platform::utf8FromPath(folder));
         }
     }
     const std::size_t count = scannedLiveries.size() - counters.sizeAfterPrevious;

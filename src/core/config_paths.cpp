@@ -2,17 +2,18 @@
 
 #include "core/globals.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path lf_path(std::string_view first, std::string_view second) {
-    return fs::path(first) / second;
+    return platform::pathFromUtf8(first) / platform::pathFromUtf8(second);
 }
 
 fs::path lf_path(std::string_view first, std::string_view second, std::string_view third) {
-    return fs::path(first) / second / third;
+    return lf_path(first, second) / platform::pathFromUtf8(third);
 }
 
 } // namespace
@@ -78,16 +79,16 @@ fs::path gf_getAppDataPath() {
 fs::path gf_dataFolder() {
     std::lock_guard lock(lazyCoreValues.mutex);
     if (!lazyCoreValues.dataFolder) {
-        lazyCoreValues.dataFolder = gf_getAppDataPath() / kDataFolderName;
+        lazyCoreValues.dataFolder = gf_getAppDataPath() / platform::pathFromUtf8(kDataFolderName);
     }
     return *lazyCoreValues.dataFolder;
 }
 
-std::string gf_parametersFile() {
+fs::path gf_parametersFile() {
     const fs::path dataFolder = gf_dataFolder();
     std::lock_guard lock(lazyCoreValues.mutex);
     if (!lazyCoreValues.parametersFile) {
-        lazyCoreValues.parametersFile = (dataFolder / kParametersFileName).string();
+        lazyCoreValues.parametersFile = dataFolder / platform::pathFromUtf8(kParametersFileName);
     }
     return *lazyCoreValues.parametersFile;
 }

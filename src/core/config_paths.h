@@ -69,5 +69,5 @@ std::filesystem::path gf_parkAirportsFilePath();
 std::filesystem::path gf_getAppDataPath();
 // Application data / "KSBY_P3D", computed on first use (gf_resetCoreGlobals() forgets it).
 std::filesystem::path gf_dataFolder();
-// Data folder / "parameters.xml" as UTF-8 text, computed on first use.
-std::string gf_parametersFile();
+// Data folder / "parameters.xml", computed on first use.
+std::filesystem::path gf_parametersFile();

@@ -55,7 +55,7 @@ extern std::vector<std::vector<std::string>> csvRows;
 struct LazyCoreValues {
     std::mutex mutex;
     std::optional<std::filesystem::path> dataFolder;
-    std::optional<std::string> parametersFile;
+    std::optional<std::filesystem::path> parametersFile;
     // Prepar3D v4, v5, v6 installed.
     std::optional<std::array<bool, 3>> installedFlags;
 };

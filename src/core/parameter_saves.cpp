@@ -16,7 +16,7 @@ namespace {
 template <class ValueText> void lf_saveParameterText(const std::string& name, ValueText valueText) {
     std::lock_guard lock(gf_parametersFileMutex());
     const std::string value = valueText();
-    const std::string path = gf_parametersFile();
+    const std::filesystem::path path = gf_parametersFile();
     pugi::xml_document doc;
     const pugi::xml_parse_result result = gf_loadXmlFile(doc, path);
     if (!result && result.status != pugi::status_file_not_found) {

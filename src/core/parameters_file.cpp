@@ -108,7 +108,7 @@ void lf_removeNode(pugi::xml_node node) {
 
 // The caller holds the parameters-file mutex.
 void lf_removeParameterLocked(const Parameter& parameter) {
-    const std::string path = gf_parametersFile();
+    const fs::path path = gf_parametersFile();
     pugi::xml_document doc;
     if (!gf_loadXmlFile(doc, path)) {
         // Nothing was read, so there is nothing to remove and nothing to write back.
@@ -128,27 +128,29 @@ void lf_removeParameterLocked(const Parameter& parameter) {
 // A file that exists but does not parse is the user's (often hand-edited) settings: it is copied
 // aside before the defaults replace it. False when no copy could be made; the file must then
 // stay as it is.
-bool lf_keepUnreadableFile(const std::string& path, const pugi::xml_parse_result& result) {
+bool lf_keepUnreadableFile(const fs::path& path, const pugi::xml_parse_result& result) {
     std::error_code error;
     if (result.status == pugi::status_file_not_found || !fs::is_regular_file(path, error)) {
         return true;
     }
-    const std::string backup = path + ".bak";
-    platform::copyFileReplacing(platform::pathFromUtf8(path), platform::pathFromUtf8(backup),
-                                error);
+    fs::path backup = path;
+    backup += ".bak";
+    platform::copyFileReplacing(path, backup, error);
+    const std::string pathText = platform::utf8FromPath(path);
+    const std::string backupText = platform::utf8FromPath(backup);
     if (error) {
         gf_logLine(fmt::format("{} could not be read ({}), no copy could be kept as {} ({}), "
                                "the file is left as it is",
-                               path, result.description(), backup, error.message()));
+                               pathText, result.description(), backupText, error.message()));
         return false;
     }
-    gf_logLine(
-        fmt::format("{} could not be read ({}), kept as {}", path, result.description(), backup));
+    gf_logLine(fmt::format("{} could not be read ({}), kept as {}", pathText, result.description(),
+                           backupText));
     return true;
 }
 
-void lf_writeDefaults(const ParameterLists& lists, const std::string& path, bool save) {
-    gf_log(path + " not found, default values taken:");
+void lf_writeDefaults(const ParameterLists& lists, const fs::path& path, bool save) {
+    gf_log(platform::utf8FromPath(path) + " not found, default values taken:");
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("parameters");
     for (CheckBoxParameter* parameter : lists.first) {
@@ -181,9 +183,8 @@ void lf_writeDefaults(const ParameterLists& lists, const std::string& path, bool
     }
 }
 
-void lf_completeLoaded(pugi::xml_document& doc, const ParameterLists& lists,
-                       const std::string& path) {
-    gf_log(fmt::format("from \"{}\"", path));
+void lf_completeLoaded(pugi::xml_document& doc, const ParameterLists& lists, const fs::path& path) {
+    gf_log(fmt::format("from \"{}\"", platform::utf8FromPath(path)));
     pugi::xml_node root = doc.child("parameters");
     const auto readBool = [&](CheckBoxParameter& parameter) {
         if (!lf_readBoolParameter(parameter, doc) && root) {
@@ -311,9 +312,9 @@ bool gf_saveXmlDocument(const pugi::xml_document& doc, const fs::path& path) {
         saved = false;
     }
     if (saved) {
-        gf_log(fmt::format("\"{}\" saved", path.string()));
+        gf_log(fmt::format("\"{}\" saved", platform::utf8FromPath(path)));
     } else {
-        gf_log(fmt::format("could not save to \"{}\"", path.string()));
+        gf_log(fmt::format("could not save to \"{}\"", platform::utf8FromPath(path)));
     }
     return saved;
 }
@@ -321,7 +322,7 @@ bool gf_saveXmlDocument(const pugi::xml_document& doc, const fs::path& path) {
 void gf_readParameters(const ParameterLists& lists) {
     std::lock_guard lock(gf_parametersFileMutex());
     gf_log(gf_bannerLine(70, 0, true, false, "parameters"));
-    const std::string path = gf_parametersFile();
+    const fs::path path = gf_parametersFile();
     pugi::xml_document doc;
     const pugi::xml_parse_result result = gf_loadXmlFile(doc, path);
     if (result) {

@@ -1,6 +1,7 @@
 #include "platform/pipe_path.h"
 
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 #include <string>
 
@@ -8,10 +9,10 @@ namespace platform {
 
 std::filesystem::path pipeDirectory() {
     if (const auto dir = environmentValue("KSBY_PIPE_DIR")) {
-        return *dir;
+        return pathFromUtf8(*dir);
     }
     if (const auto runtime = environmentValue("XDG_RUNTIME_DIR")) {
-        return std::filesystem::path(*runtime) / "ksby-pipes";
+        return pathFromUtf8(*runtime) / "ksby-pipes";
     }
     return "/tmp/ksby-pipes";
 }
@@ -26,7 +27,7 @@ std::optional<std::filesystem::path> pipePath(std::string_view pipeName) {
         if (component.empty() || component == "..") {
             return std::nullopt;
         }
-        path /= std::string(component);
+        path /= pathFromUtf8(component);
         if (end == std::string_view::npos) {
             break;
         }

@@ -6,6 +6,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/text_file.h"
+#include "platform/utf8_path.h"
 #include "updates/downloads.h"
 #include "updates/update_steps.h"
 #include "updates/updates.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kProgressEvery = 300;
 
 fs::path lf_zipPath() {
-    return fs::current_path() / kArchiveZipFile;
+    return fs::current_path() / platform::pathFromUtf8(kArchiveZipFile);
 }
 
 // The roll-back versions: a server set back to one of them is followed.
@@ -54,7 +55,7 @@ std::optional<fs::path> lf_archiveEntryTarget(std::string_view name) {
         if (!gf_isFolderName(component) || (first && component != kArchiveFolder)) {
             return std::nullopt;
         }
-        target /= component;
+        target /= platform::pathFromUtf8(component);
         first = false;
         if (end == std::string_view::npos) {
             return target;
@@ -79,7 +80,7 @@ bool lf_archiveEntryIsRead(const ZipEntry& entry) {
 
 EntryOutcome lf_extractArchive(const ZipArchive& archive, const ZipEntry& entry,
                                const fs::path& zipPath, int& counter) {
-    ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
+    ExtractionFolders folders{fs::current_path() / platform::pathFromUtf8(kAirportsFolder), {}};
     return lf_extractArchive(
         entry,
         lf_archiveEntryIsRead(entry) ? archive.readText(entry, kMaxArchiveEntryBytes) : ZipRead{},
@@ -110,7 +111,7 @@ EntryOutcome lf_extractArchive(const ZipEntry& entry, ZipRead read, const fs::pa
                                    publisher, name));
         } else {
             lf_createMissing(folders.airports.parent_path() / gf_archiveThirdPartyFolderPath() /
-                             publisher);
+                             platform::pathFromUtf8(publisher));
         }
     }
     const fs::path target = folders.airports / *relative;
@@ -141,7 +142,7 @@ EntryOutcome lf_extractArchive(const ZipEntry& entry, ZipRead read, const fs::pa
 bool lf_extractArchiveEntries(const ZipArchive& archive, const fs::path& zipPath, int& counter) {
     const std::vector<ZipEntry> entries = archive.entries();
     ZipReadAhead ahead(archive, entries);
-    ExtractionFolders folders{fs::current_path() / kAirportsFolder, {}};
+    ExtractionFolders folders{fs::current_path() / platform::pathFromUtf8(kAirportsFolder), {}};
     bool everyEntryWritten = true;
     for (const ZipEntry& entry : entries) {
         ZipRead read = lf_archiveEntryIsRead(entry) ? ahead.next() : ZipRead{};
@@ -155,8 +156,9 @@ bool lf_extractArchiveEntries(const ZipArchive& archive, const fs::path& zipPath
 
 void lf_downloadDocs(std::string_view extension) {
     const std::string name = fmt::format("P3D_archive.{}", extension);
-    const fs::path downloaded = fs::current_path() / name;
-    const fs::path installed = fs::current_path() / kDocsFolder / name;
+    const fs::path downloaded = fs::current_path() / platform::pathFromUtf8(name);
+    const fs::path installed =
+        fs::current_path() / platform::pathFromUtf8(kDocsFolder) / platform::pathFromUtf8(name);
     if (!lf_downloadFromServer(fmt::format("docs/{}", name), downloaded, false)) {
         gf_logLine(fmt::format("downloading {} failed?", installed.string()));
         return;
@@ -188,7 +190,7 @@ bool gf_updateArchive() {
                        true);
         return false;
     }
-    const fs::path airports = fs::current_path() / kAirportsFolder;
+    const fs::path airports = fs::current_path() / platform::pathFromUtf8(kAirportsFolder);
     lf_createMissing(airports);
     for (const fs::path& folder : {gf_archiveFolderPath(), gf_archiveStockFolderPath(),
                                    gf_archiveOrbxFolderPath(), gf_archiveThirdPartyFolderPath()}) {

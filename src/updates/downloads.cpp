@@ -6,6 +6,7 @@
 #include "core/ranked_mutex.h"
 #include "core/run_values.h"
 #include "core/service_address.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -136,7 +137,7 @@ bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& path,
 }
 
 VersionTriple gf_downloadLines(CURL* handle, const std::string& url) {
-    const fs::path versionFile = fs::current_path() / kVersionFile;
+    const fs::path versionFile = fs::current_path() / platform::pathFromUtf8(kVersionFile);
     // Only the log (ranked above) may be taken while this is held.
     std::lock_guard lock(lf_versionFileMutex());
     if (!gf_downloadFile(handle, url, versionFile, false)) {

@@ -5,6 +5,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/program_info.h"
+#include "platform/utf8_path.h"
 #include "updates/downloads.h"
 #include "updates/update_steps.h"
 #include "updates/updates.h"
@@ -19,7 +20,7 @@ using namespace ksb;
 
 bool lf_extractZipEntryToFile(const ZipArchive& archive, const ZipEntry& entry,
                               const fs::path& zipPath) {
-    const fs::path installer = fs::current_path() / kInstallerFileName;
+    const fs::path installer = fs::current_path() / platform::pathFromUtf8(kInstallerFileName);
     if (fs::exists(installer)) {
         fs::remove(installer);
     }
@@ -48,7 +49,7 @@ bool lf_extractZipEntryToFile(const ZipArchive& archive, const ZipEntry& entry,
 bool lf_downloadProgramInstaller(const VersionTriple& version) {
     const std::string versionText = gf_versionToString(version);
     const std::string zipName = fmt::format("setup_{}_v{}.zip", kProgramName, versionText);
-    const fs::path zipPath = fs::current_path() / zipName;
+    const fs::path zipPath = fs::current_path() / platform::pathFromUtf8(zipName);
     if (!lf_downloadFromServer(fmt::format("release/{}", zipName), zipPath, true)) {
         gf_showMessage(
             fmt::format("Downloading program installer file version {} failed", versionText),
@@ -85,10 +86,12 @@ void gf_checkProgramVersion() {
     }
     if (lf_downloadProgramInstaller(server)) {
         throw UserErrorException(
-            99, fmt::format("New version {} available. Exit here, and run as administrator:   "
-                            "\"{}\"",
-                            gf_versionToString(server),
-                            (fs::path(PROGRAM_INSTALL_PATH.value()) / kInstallerFileName).string()));
+            99, fmt::format(
+                    "New version {} available. Exit here, and run as administrator:   "
+                    "\"{}\"",
+                    gf_versionToString(server),
+                    platform::utf8FromPath(platform::pathFromUtf8(PROGRAM_INSTALL_PATH.value()) /
+                                           platform::pathFromUtf8(kInstallerFileName))));
     }
     gf_showMessage("download/extract of the new version failed? Try manually via my website",
                    true);

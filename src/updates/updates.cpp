@@ -7,6 +7,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/program_info.h"
+#include "platform/utf8_path.h"
 #include "updates/downloads.h"
 #include "updates/update_steps.h"
 
@@ -37,13 +38,14 @@ void lf_updateComponent(const Component& component) {
         return;
     }
     const VersionTriple local = gf_parseVersion(component.version.value());
-    const fs::path installed = fs::current_path() / kInputFolder / component.file;
+    const fs::path installed = fs::current_path() / platform::pathFromUtf8(kInputFolder) /
+                               platform::pathFromUtf8(component.file);
     if (server <= local && fs::exists(installed)) {
         return;
     }
     const std::string versionText = gf_versionToString(server);
     gf_showMessage(fmt::format("Downloading {} version {} ...", component.file, versionText), true);
-    const fs::path downloaded = fs::current_path() / component.file;
+    const fs::path downloaded = fs::current_path() / platform::pathFromUtf8(component.file);
     if (!lf_downloadFromServer(fmt::format("{}/{}", component.folder, component.file), downloaded,
                                false)) {
         gf_log(fmt::format("downloading {} failed?", installed.string()));
@@ -59,8 +61,9 @@ void lf_updateComponent(const Component& component) {
 
 // The folder older versions kept the codes in goes only when nothing of the user's is left in it.
 void lf_clearLegacyRegcodesFolder() {
-    const fs::path folder = fs::current_path() / kInputFolder / kLegacyRegcodesFolder;
-    const fs::path file = folder / kRegcodesFile;
+    const fs::path folder = fs::current_path() / platform::pathFromUtf8(kInputFolder) /
+                            platform::pathFromUtf8(kLegacyRegcodesFolder);
+    const fs::path file = folder / platform::pathFromUtf8(kRegcodesFile);
     if (fs::exists(file)) {
         fs::remove(file);
     }

@@ -8,6 +8,7 @@
 #include "catalogue_test_fixture.h"
 #include "core/globals.h"
 #include "core/run_values.h"
+#include "platform/utf8_path.h"
 #include "support/file_bytes.h"
 #include "support/livery_tree.h"
 #include "support/native_path_text.h"
@@ -84,7 +85,7 @@ protected:
     std::vector<LiveryRecord> walk(const fs::path& top) {
         scannedLiveries.clear();
         seenTitles.clear();
-        gf_scanAircraftCfgFiles(1, top.string());
+        gf_scanAircraftCfgFiles(1, platform::utf8FromPath(top));
         return scannedLiveries;
     }
 
@@ -109,6 +110,16 @@ TEST_F(FileWalkTest, FileSelectionPruningAndDiscoveryOrder) {
     EXPECT_EQ((std::vector<std::string>{"Title a", "Title b", "Title c", "Title f"}),
               sortedTexts(expected));
     EXPECT_EQ(expected, titlesOf(walk(top)));
+}
+
+// "C:\Flugsimulator Zubehör\Fløy AI Ω": the walk opens the folders and reads the files of
+// names with letters of any code page.
+TEST_F(FileWalkTest, FoldersOfAnyNameAreWalkedAndTheirFilesRead) {
+    const fs::path top = root.path() / platform::pathFromUtf8("Flugsimulator Zubeh\xC3\xB6r") /
+                         platform::pathFromUtf8("Fl\xC3\xB8y AI \xCE\xA9");
+    writeLiveryFolder(top / platform::pathFromUtf8("Sc\xC3\xA8ne \xC3\x89l\xC3\xA8ve"),
+                      "aircraft.cfg", "Title a");
+    EXPECT_EQ((std::vector<std::string>{"Title a"}), titlesOf(walk(top)));
 }
 
 TEST_F(FileWalkTest, ARootWithAirportInItsPathIsReadOneLevelDeep) {

@@ -25,16 +25,16 @@ TEST(ConfigPathsTest, DataFolderAndParametersFileFollowApplicationDataAfterReset
         ScopedEnv appData("KSBY_APPDATA", first.string());
         EXPECT_EQ(gf_getAppDataPath(), first);
         EXPECT_EQ(gf_dataFolder(), first / "KSBY_P3D");
-        EXPECT_EQ(gf_parametersFile(), (first / "KSBY_P3D" / "parameters.xml").string());
+        EXPECT_EQ(gf_parametersFile(), first / "KSBY_P3D" / "parameters.xml");
     }
     ScopedEnv appData("KSBY_APPDATA", second.string());
     // Computed once; the environment is read again only after a reset.
     EXPECT_EQ(gf_getAppDataPath(), second);
     EXPECT_EQ(gf_dataFolder(), first / "KSBY_P3D");
-    EXPECT_EQ(gf_parametersFile(), (first / "KSBY_P3D" / "parameters.xml").string());
+    EXPECT_EQ(gf_parametersFile(), first / "KSBY_P3D" / "parameters.xml");
 
     gf_resetCoreGlobals();
-    EXPECT_EQ(gf_parametersFile(), (second / "KSBY_P3D" / "parameters.xml").string());
+    EXPECT_EQ(gf_parametersFile(), second / "KSBY_P3D" / "parameters.xml");
     EXPECT_EQ(gf_dataFolder(), second / "KSBY_P3D");
 }
 
@@ -66,7 +66,7 @@ TEST(ConfigPathsTest, DataFolderFollowsTheSystemFolderWithoutOverride) {
         ASSERT_TRUE(folder.has_value());
         const std::filesystem::path expected = platform::pathFromUtf8(*folder) / "KSBY_P3D";
         EXPECT_EQ(gf_dataFolder(), expected);
-        EXPECT_EQ(gf_parametersFile(), (expected / "parameters.xml").string());
+        EXPECT_EQ(gf_parametersFile(), expected / "parameters.xml");
     }
 }
 

@@ -1,14 +1,18 @@
 // Single saves of parameters.xml and the removal of an entry: what the file holds afterwards,
 // what is logged, and that a file the program cannot read or write keeps its bytes.
+#include "core/globals.h"
 #include "core/parameters.h"
 #include "core/parameters_file.h"
+#include "platform/utf8_path.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/parameters_fixture.h"
+#include "support/scoped_env.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -181,6 +185,37 @@ TEST(ParameterSaves, AFailedWriteKeepsTheOldBytesAndTheValue) {
                                                     "could not save to \"" +
                                                         fixture.parametersFile().string() + "\"",
                                                     "saving xml did not work?"}));
+}
+
+// A user profile such as "C:\users\Jürgen Müller": the file is saved in the folder the name
+// means and read back from it, letters outside the ANSI code page included.
+TEST(ParameterSaves, AnApplicationDataFolderOfAnyNameKeepsTheSettings) {
+    const char* const names[] = {"J\xC3\xBCrgen M\xC3\xBCller", "\xC3\x89l\xC3\xA8ve Fl\xC3\xB8y",
+                                 "\xCE\xA9 \xE6\xBC\xA2"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ksb::test::ParametersFixture fixture;
+        const fs::path appData = fixture.appData() / platform::pathFromUtf8(name);
+        const fs::path file = appData / "KSBY_P3D" / "parameters.xml";
+        ksb::test::ScopedEnv env("KSBY_APPDATA", platform::utf8FromPath(appData));
+        gf_resetCoreGlobals();
+        fs::create_directories(file.parent_path());
+        ksb::test::LogCapture log;
+
+        MAX_LIVE.setRaw(123);
+        MAX_LIVE.save();
+        MAIN_WINDOW_X.setRaw(-250);
+        MAIN_WINDOW_X.save();
+        MAIN_WINDOW_X.setRaw(0);
+
+        EXPECT_EQ(ksb::test::storedParameter(file, "MAX_LIVE"), "123");
+        EXPECT_TRUE(gf_readWindowPosition());
+        EXPECT_EQ(MAIN_WINDOW_X.value(), -250);
+        const std::vector<std::string> lines = log.body();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "\"" + platform::utf8FromPath(file) + "\" saved"),
+                  2);
+    }
 }
 
 TEST(ParameterSaves, WithoutTheDataFolderNothingIsCreated) {

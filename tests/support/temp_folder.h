@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/utf8_path.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -13,7 +15,10 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // name is UTF-8, as every text of the tests.
+    std::filesystem::path operator/(std::string_view name) const {
+        return path_ / platform::pathFromUtf8(name);
+    }
 
 private:
     std::filesystem::path path_;

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "options.h"
 
+#include "platform/utf8_path.h"
 #include "support/rtstub/script.h"
 
 #include <fmt/format.h>
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<rtstub::Reply>> script;
     if (options.script) {
-        std::ifstream in(*options.script, std::ios::binary);
+        std::ifstream in(platform::pathFromUtf8(*options.script), std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cannot read the script %s\n", options.script->c_str());
             return 2;
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream log;
     if (options.log) {
-        log.open(*options.log, std::ios::binary | std::ios::trunc);
+        log.open(platform::pathFromUtf8(*options.log), std::ios::binary | std::ios::trunc);
         if (!log) {
             std::fprintf(stderr, "cannot write the log %s\n", options.log->c_str());
             return 2;
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     try {
         rtstub::RtStub stub(options.stub);
         if (options.updates) {
-            stub.serveUpdateFolder(*options.updates);
+            stub.serveUpdateFolder(platform::pathFromUtf8(*options.updates));
         }
         for (const auto& [item, version] : options.updateVersions) {
             stub.setUpdateVersion(item, version);

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/time_text.h"
+#include "platform/utf8_path.h"
 #include "support/command_words.h"
 #include "support/simstub/scenario_json.h"
 #include "support/simstub/wire.h"
@@ -301,7 +302,7 @@ bool CommandRunner::run(std::string_view line) {
             usage("picture FILE (no --picture file given)");
             return true;
         }
-        stub_.writePicture(file.empty() ? *picture_ : std::filesystem::path(std::string(file)));
+        stub_.writePicture(file.empty() ? *picture_ : platform::pathFromUtf8(file));
     } else if (cmd == "connections" && w.size() == 1) {
         for (const simstub::ConnectionInfo& c : stub_.connections()) {
             print_(fmt::format("c{} {} {} name={}{}", c.id, c.endpoint, c.open ? "open" : "closed",

@@ -39,6 +39,11 @@ const char* const kUsageText =
 
 namespace {
 
+// Windows hands a program its arguments in the ANSI code page, the form a narrow text is read in.
+std::filesystem::path lf_argumentPath(std::string_view text) {
+    return std::filesystem::path(text); // path-lint: narrow (arguments come in the ANSI code page)
+}
+
 double lf_number(std::string_view option, std::string_view text, double min, double max) {
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -62,7 +67,7 @@ Options gf_parseOptions(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--scenario") {
-            o.scenario = std::filesystem::path(value());
+            o.scenario = lf_argumentPath(value());
         } else if (arg == "--port") {
             const std::string_view text = value();
             unsigned port = 0;
@@ -74,7 +79,7 @@ Options gf_parseOptions(int argc, char** argv) {
         } else if (arg == "--ipv6") {
             o.ipv6 = true;
         } else if (arg == "--pipe-dir") {
-            o.pipeDir = std::filesystem::path(value());
+            o.pipeDir = lf_argumentPath(value());
         } else if (arg == "--scene") {
             o.scene = true;
             o.trafficScene = false;
@@ -84,13 +89,13 @@ Options gf_parseOptions(int argc, char** argv) {
         } else if (arg == "--no-pipe") {
             o.noPipe = true;
         } else if (arg == "--cfg-out") {
-            o.cfgOut = std::filesystem::path(value());
+            o.cfgOut = lf_argumentPath(value());
         } else if (arg == "--frame-hz") {
             o.frameHz = lf_number(arg, value(), 0.1, 1000.0);
         } else if (arg == "--time-scale") {
             o.timeScale = lf_number(arg, value(), 0.01, 1000.0);
         } else if (arg == "--picture") {
-            o.picture = std::filesystem::path(value());
+            o.picture = lf_argumentPath(value());
         } else if (arg == "--picture-every") {
             o.pictureEvery = lf_number(arg, value(), 0.1, 86400.0);
         } else if (arg == "--verbose") {

@@ -2,6 +2,7 @@
 // folder, or the traffic scene's with --traffic-scene, data folders, registry store and drive
 // S:) under a root folder, and prints the environment that points the program at them, one
 // "NAME=value" a line.
+#include "platform/utf8_path.h"
 #include "support/e2e/work_folder.h"
 
 #include <charconv>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pipe-dir" && i + 1 < argc) {
-            spec.pipeDir = argv[++i];
+            spec.pipeDir = platform::pathFromUtf8(argv[++i]);
         } else if (arg == "--sim-port" && i + 1 < argc) {
             const std::string text = argv[++i];
             std::uint16_t port = 0;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
             const std::size_t equals = pair.find('=');
             spec.parameters.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (arg.size() > 0 && arg[0] != '-' && spec.root.empty()) {
-            spec.root = std::filesystem::absolute(arg);
+            spec.root = std::filesystem::absolute(platform::pathFromUtf8(arg));
         } else {
             std::fprintf(stderr,
                          "usage: workfolder ROOT [--pipe-dir DIR] [--sim-port N] [--web URL] "

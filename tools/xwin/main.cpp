@@ -1,6 +1,7 @@
 // tools/xwin: finds the top-level window "KSBY_P3D" (or --name) on DISPLAY (or --display) and
 // waits for it, reports its geometry, counts such windows, closes it as a window manager does,
 // reads a pixel or saves a screenshot.
+#include "platform/utf8_path.h"
 #include "support/e2e/window_driver.h"
 
 #include <charconv>
@@ -76,11 +77,11 @@ int main(int argc, char** argv) {
         const auto window = driver.waitForWindow(name, std::chrono::seconds(timeout));
         if (command == "screenshot" && rest.size() == 2) {
             if (!window) {
-                driver.screenshot(rest[1]);
+                driver.screenshot(platform::pathFromUtf8(rest[1]));
                 return 0;
             }
             const auto g = driver.geometry(*window);
-            driver.screenshot(rest[1], g->x, g->y, g->width, g->height);
+            driver.screenshot(platform::pathFromUtf8(rest[1]), g->x, g->y, g->width, g->height);
             return 0;
         }
         if (!window) {

@@ -2,6 +2,7 @@
 #include "platform/ascii.h"
 
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 #include <optional>
 #include <string>
@@ -33,9 +34,9 @@ std::string_view lf_withoutLeadingSlashes(std::string_view text) {
 fs::path lf_driveRoot(char letter) {
     const std::string variable = std::string("KSBY_DRIVE_") + platform::asciiUpper(letter);
     if (auto mount = environmentValue(variable.c_str())) {
-        return fs::path(*mount);
+        return pathFromUtf8(*mount);
     }
-    return fs::path(std::string("/mnt/") + platform::asciiLower(letter));
+    return pathFromUtf8(std::string("/mnt/") + platform::asciiLower(letter));
 }
 
 // The entry of the folder whose name equals name ASCII-case-insensitively; the first in byte
@@ -45,7 +46,7 @@ std::optional<std::string> lf_findNoCase(const fs::path& folder, std::string_vie
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string entry = it->path().filename().string();
+        std::string entry = utf8FromPath(it->path().filename());
         if (platform::equalsNoCase(entry, name) && (!best || entry < *best)) {
             best = std::move(entry);
         }
@@ -54,7 +55,7 @@ std::optional<std::string> lf_findNoCase(const fs::path& folder, std::string_vie
 }
 
 fs::path lf_join(const fs::path& folder, std::string_view name) {
-    return folder.empty() ? fs::path(name) : folder / name;
+    return folder.empty() ? pathFromUtf8(name) : folder / pathFromUtf8(name);
 }
 
 // root / rest, with the components of rest that are missing in the exact case found as Windows
@@ -105,7 +106,7 @@ std::filesystem::path toNativePath(std::string_view text) {
 
 std::filesystem::path toNativePath(const std::filesystem::path& base, std::string_view text) {
     if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
-        return fs::path(lf_slashes(text));
+        return pathFromUtf8(lf_slashes(text));
     }
     if (text.size() >= 2 && platform::isAsciiLetter(text[0]) && text[1] == ':' &&
         (text.size() == 2 || text[2] == '\\' || text[2] == '/')) {

@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 #include "platform/reg_exception.h"
+#include "platform/utf8_path.h"
 #include "platform/utf_conversion.h"
 #include "platform/warning_sink.h"
 
@@ -212,7 +213,7 @@ namespace platform {
 
 std::filesystem::path registryStorePath() {
     if (auto store = environmentValue("KSBY_REGISTRY")) {
-        return std::filesystem::path(*store);
+        return pathFromUtf8(*store);
     }
     const std::filesystem::path appData = appDataFolder();
     if (appData.empty()) {

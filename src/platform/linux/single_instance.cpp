@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -48,8 +49,9 @@ std::filesystem::path singleInstanceLockFile(std::string_view mutexName) {
         }
         name += lf_keptInName(c) ? c : '_';
     }
-    const std::filesystem::path folder(environmentValue("XDG_RUNTIME_DIR").value_or("/tmp"));
-    return folder / (name + ".lock");
+    const std::filesystem::path folder =
+        pathFromUtf8(environmentValue("XDG_RUNTIME_DIR").value_or("/tmp"));
+    return folder / pathFromUtf8(name + ".lock");
 }
 
 SingleInstanceResult acquireSingleInstance(std::string_view mutexName) {

@@ -1,6 +1,7 @@
 #include "platform/system_folders.h"
 
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 #include <string_view>
 
@@ -10,10 +11,10 @@ namespace {
 
 std::filesystem::path lf_xdgFolder(const char* xdg, std::string_view belowHome) {
     if (auto value = environmentValue(xdg)) {
-        return std::filesystem::path(*value);
+        return pathFromUtf8(*value);
     }
     if (auto home = environmentValue("HOME")) {
-        return std::filesystem::path(*home) / belowHome;
+        return pathFromUtf8(*home) / pathFromUtf8(belowHome);
     }
     return {};
 }

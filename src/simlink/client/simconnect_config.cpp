@@ -6,6 +6,7 @@
 #include "platform/pipe_path.h"
 #include "platform/reg_exception.h"
 #include "platform/reg_key.h"
+#include "platform/utf8_path.h"
 #include "platform/utf_conversion.h"
 #include "simlink/client/simconnect_globals.h"
 
@@ -65,7 +66,7 @@ std::optional<IniSection> lf_fileSection(const std::filesystem::path& folder,
     if (folder.empty()) {
         return std::nullopt;
     }
-    const std::filesystem::path path = folder / kConfigFileName;
+    const std::filesystem::path path = folder / platform::pathFromUtf8(kConfigFileName);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;

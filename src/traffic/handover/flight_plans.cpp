@@ -46,7 +46,7 @@ fs::path gf_flightPlanFolder() {
 }
 
 fs::path gf_flightPlanFileName(std::uint32_t objectId) {
-    return fmt::format("{}.pln", objectId);
+    return platform::pathFromUtf8(fmt::format("{}.pln", objectId));
 }
 
 bool gf_writeFlightPlanFile(const fs::path& path, const LiveAircraft& aircraft) {

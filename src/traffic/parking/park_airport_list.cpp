@@ -11,6 +11,7 @@
 #include "core/message_sink.h"
 #include "core/sim_session_state.h"
 #include "core/strings.h"
+#include "platform/utf8_path.h"
 #include "traffic/traffic_state.h"
 
 #include <fmt/format.h>
@@ -91,7 +92,7 @@ void lf_scanParkAirportFolder() {
             continue;
         }
         // "<ICAO>.xml" and its link file "<ICAO>.txt" name the same airport.
-        const std::string name = entry.path().stem().string();
+        const std::string name = platform::utf8FromPath(entry.path().stem());
         if (lf_findParkAirport(name)) {
             continue;
         }
