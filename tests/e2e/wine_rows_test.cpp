@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace ksb::e2e {
 namespace {
@@ -70,9 +71,11 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
                     {"MAIN_WINDOW_Y", "60"}};
     o.trafficScene = true;
     run.prepare(o);
-    // The scene's liveries, found only by the scan.
+    // The scene's liveries, found only by the scan; not the generic one, whose code the scene's
+    // database does not hold as an airline.
     std::filesystem::remove(run.folder.work / "output" / "LiveriesScanned.xml");
-    const std::vector<LiveryRecord> scene = trafficScene::liveries();
+    std::vector<LiveryRecord> scene = trafficScene::liveries();
+    std::erase_if(scene, [](const LiveryRecord& l) { return l.airline == "ZZZ"; });
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const LiveryRecord& l = scene[i];
         const std::filesystem::path aircraft = run.folder.driveS / addOns / liveries /
@@ -88,6 +91,10 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
     ASSERT_TRUE(run.awaitWindow());
     const auto first = run.driver->geometry(*run.window);
     ASSERT_TRUE(gf_toLoop(run));
+    EXPECT_EQ(run.logCount(fmt::format("{} liveries found in S:\\{}\\{}", scene.size(), addOns,
+                                       liveries)),
+              1u)
+        << run.diagnostics("the scan's line");
     const std::string scanned = gf_fileText(run.folder.work / "output" / "LiveriesScanned.xml");
     for (const LiveryRecord& l : scene) {
         EXPECT_NE(scanned.find(l.title), std::string::npos) << run.diagnostics(l.title);
@@ -110,7 +117,10 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
         SCOPED_TRACE(object.flightPlanPath);
         const std::filesystem::path file =
             gf_linuxPathOfAnsi(run.root / "wineprefix", object.flightPlanPath);
-        EXPECT_TRUE(std::filesystem::equivalent(file, plans / fmt::format("{}.pln", object.id)))
+        std::error_code error;
+        EXPECT_TRUE(
+            std::filesystem::equivalent(file, plans / fmt::format("{}.pln", object.id), error))
+            << file.string() << "\n"
             << run.diagnostics("the plan's file");
     }
     run.closeFromTheLoop();
