@@ -151,10 +151,10 @@ fs::path gf_windowsProgram() {
 void gf_makeWinePrefix(const fs::path& prefix, const WorkFolder& f, const std::string& user,
                        const std::string& display) {
     if (!fs::exists(prefix / "system.reg")) {
-        lf_bootPrefix(prefix,
-                      lf_wineEnvironment(prefix,
-                                         {{"HOME", f.home.string()}, {"DISPLAY", display}}, user),
-                      f.root / "wine.txt");
+        lf_bootPrefix(
+            prefix,
+            lf_wineEnvironment(prefix, {{"HOME", f.home.string()}, {"DISPLAY", display}}, user),
+            f.root / "wine.txt");
     }
 }
 

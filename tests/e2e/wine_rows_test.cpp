@@ -5,6 +5,7 @@
 #include "e2e_run.h"
 #include "row_checks.h"
 
+#include "platform/utf8_path.h"
 #include "support/e2e/traffic_scene.h"
 #include "support/livery_tree.h"
 
@@ -51,11 +52,13 @@ TEST(WineRows, WineRow2StartOverTheNamedPipeOfTheWindowsStandIn) {
     gf_closeInLoop(run);
 }
 
-// A Windows user whose name is not ASCII, with the liveries in add-on folders whose names are
-// not either: the profile "C:\users\Jürgen Müller" keeps parameters.xml and the flight plans,
-// the lfolder is "S:\Flugsimulator Zubehör\Fløy AI Traffic". The first start scans the
-// liveries, which clears the scan's check box, and runs the scene; the second start reads the
-// window's place and the cleared box back from the profile.
+// A Windows user whose name is not ASCII, with the liveries in add-on folders and a working
+// folder whose names are not either: the profile "C:\users\Jürgen Müller" keeps parameters.xml
+// and the flight plans, the lfolder is "S:\Flugsimulator Zubehör\Fløy AI Traffic", the working
+// folder "Arbeitsordner Été". The first start scans the liveries, which clears the scan's check
+// box, and runs the scene; the second start reads the window's place and the cleared box back
+// from the profile. The flight-plan path the stand-in receives, read as Windows reads it (code
+// page 1252, the prefix's drives), names the plan's file.
 TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
     const std::string user = "J\xC3\xBCrgen M\xC3\xBCller";
     const std::string addOns = "Flugsimulator Zubeh\xC3\xB6r";
@@ -71,6 +74,10 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
                     {"MAIN_WINDOW_Y", "60"}};
     o.trafficScene = true;
     run.prepare(o);
+    const std::string workName = "Arbeitsordner \xC3\x89t\xC3\xA9";
+    const std::filesystem::path work = run.root / platform::pathFromUtf8(workName);
+    std::filesystem::rename(run.folder.work, work);
+    run.folder.work = work;
     // The scene's liveries, found only by the scan; not the generic one, whose code the scene's
     // database does not hold as an airline.
     std::filesystem::remove(run.folder.work / "output" / "LiveriesScanned.xml");
@@ -78,11 +85,11 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
     std::erase_if(scene, [](const LiveryRecord& l) { return l.airline == "ZZZ"; });
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const LiveryRecord& l = scene[i];
-        const std::filesystem::path aircraft = run.folder.driveS / addOns / liveries /
-                                               fmt::format("Fl\xC3\xB8y {} {}", l.type, i);
+        const std::filesystem::path aircraft =
+            run.folder.driveS / addOns / liveries / fmt::format("Fl\xC3\xB8y {} {}", l.type, i);
         test::writeCfgFile(aircraft / "aircraft.cfg",
-                           {"[fltsim.0]", "title=" + l.title, "sim=" + l.type, "model=",
-                            "texture=" + l.airline, "atc_parking_codes=" + l.airline, "",
+                           {"[fltsim.0]", "title=" + l.title, "sim=" + l.type,
+                            "model=", "texture=" + l.airline, "atc_parking_codes=" + l.airline, "",
                             "[General]", "atc_model=" + l.type});
         test::makeLiveryItems(aircraft, {""}, {l.airline}, {l.type});
     }
@@ -91,8 +98,8 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
     ASSERT_TRUE(run.awaitWindow());
     const auto first = run.driver->geometry(*run.window);
     ASSERT_TRUE(gf_toLoop(run));
-    EXPECT_EQ(run.logCount(fmt::format("{} liveries found in S:\\{}\\{}", scene.size(), addOns,
-                                       liveries)),
+    EXPECT_EQ(run.logCount(
+                  fmt::format("{} liveries found in S:\\{}\\{}", scene.size(), addOns, liveries)),
               1u)
         << run.diagnostics("the scan's line");
     const std::string scanned = gf_fileText(run.folder.work / "output" / "LiveriesScanned.xml");
@@ -126,9 +133,10 @@ TEST(WineRows, WineRow3UserAndFoldersWithNonAsciiNames) {
     run.closeFromTheLoop();
     EXPECT_EQ(run.logCount("could not save"), 0u) << run.diagnostics("saves");
     const std::string parameters = gf_fileText(run.folder.parametersFile());
-    for (const char* saved : {R"(name="SCAN_LIVERIES" value="false")",
-                              R"(name="MAIN_WINDOW_X" value="300")",
-                              R"(name="MAIN_WINDOW_Y" value="60")"}) {
+    for (const std::string& saved :
+         {std::string(R"(name="SCAN_LIVERIES" value="false")"),
+          std::string(R"(name="MAIN_WINDOW_X" value="300")"),
+          std::string(R"(name="MAIN_WINDOW_Y" value="60")"), "\\" + workName + "\" />"}) {
         EXPECT_NE(parameters.find(saved), std::string::npos) << saved << "\n" << parameters;
     }
 

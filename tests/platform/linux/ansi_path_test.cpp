@@ -25,7 +25,8 @@ TEST(AnsiPathOnLinux, ThePathsBytesUpToTheFieldsLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::string> text = platform::ansiPathText(platform::pathFromUtf8(c.text));
+        const std::optional<std::string> text =
+            platform::ansiPathText(platform::pathFromUtf8(c.text));
         EXPECT_EQ(text.has_value(), c.hasForm);
         if (c.hasForm && text) {
             EXPECT_EQ(*text, c.text);

@@ -28,9 +28,7 @@ namespace {
 // and a link table that records the plan calls.
 class FlightPlansTest : public ::testing::Test {
 protected:
-    FlightPlansTest() : env_("KSBY_APPDATA", appData_.path().string()) {
-        reset();
-    }
+    FlightPlansTest() : env_("KSBY_APPDATA", appData_.path().string()) { reset(); }
     // Forgets a cached data folder and flight-plan folder; the link records the plan calls.
     void reset() {
         gf_resetCoreGlobals();
@@ -178,8 +176,7 @@ TEST_F(FlightPlansTest, AFailedWriteOrSendCostsOnlyThePlan) {
 // packet's field, in 8.3 names, which are their own short form on Windows.
 TEST_F(FlightPlansTest, APathWithoutASimulatorFormCostsOnlyThePlan) {
     fs::path deep = appData_.path();
-    while (deep.native().size() - appData_.path().native().size() <=
-           platform::kMaxAnsiPathBytes) {
+    while (deep.native().size() - appData_.path().native().size() <= platform::kMaxAnsiPathBytes) {
         deep /= "abcdefgh";
     }
     fs::create_directories(deep);
