@@ -112,6 +112,14 @@ void E2eRun::prepare(const RunOptions& runOptions) {
     spec.parameters = options.parameters;
     spec.trafficScene = options.trafficScene;
     folder = gf_buildWorkFolder(spec);
+    if (options.windowsProgram && !options.wineUser.empty()) {
+        const fs::path prefix = root / "wineprefix";
+        gf_makeWinePrefix(prefix, folder, options.wineUser, xvfb->display());
+        const fs::path roaming = gf_wineRoamingFolder(prefix, options.wineUser);
+        fs::create_directories(roaming);
+        fs::rename(folder.appData / "KSBY_P3D", roaming / "KSBY_P3D");
+        folder.appData = roaming;
+    }
     if (options.trafficScene) {
         // Before the program starts, so that its first answer is the scene's second 0.
         rtstub::Options rtOptions = trafficScene::rtOptions();
@@ -168,7 +176,7 @@ std::unique_ptr<Process> E2eRun::startAnother(const WorkFolder& f, const std::st
     spec.stdoutFile = tag.empty() ? f.stdoutFile : f.root / ("stdout-" + tag + ".txt");
     spec.stderrFile = tag.empty() ? f.stderrFile : f.root / ("stderr-" + tag + ".txt");
     if (options.windowsProgram) {
-        spec = gf_wineSpawnSpec(std::move(spec), f, root / "wineprefix");
+        spec = gf_wineSpawnSpec(std::move(spec), f, root / "wineprefix", options.wineUser);
     }
     return std::make_unique<Process>(spec);
 }

@@ -72,6 +72,9 @@ struct RunOptions {
     std::function<void(rtstub::SceneTraffic&)> changeScene;
     // The Windows program under Wine (a prefix in <T>/wineprefix) instead of the Linux one.
     bool windowsProgram = false;
+    // With the Windows program: the prefix's Windows user, made at prepare(); the program keeps
+    // its settings in that user's profile, which the folder's appData then names.
+    std::string wineUser;
 };
 
 class E2eRun {

@@ -3,6 +3,7 @@
 #include "support/e2e/line_watcher.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,7 +30,8 @@ fs::path lf_wineTool(const char* name) {
     return fs::path("/usr/lib/wine") / name;
 }
 
-Environment lf_wineEnvironment(const fs::path& prefix, const Environment& base) {
+Environment lf_wineEnvironment(const fs::path& prefix, const Environment& base,
+                               const std::string& user = {}) {
     Environment env{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
                     {"HOME", base.count("HOME") ? base.at("HOME") : prefix.parent_path().string()},
                     {"WINEPREFIX", prefix.string()},
@@ -37,6 +39,10 @@ Environment lf_wineEnvironment(const fs::path& prefix, const Environment& base) 
                     {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
     if (base.count("DISPLAY")) {
         env["DISPLAY"] = base.at("DISPLAY");
+    }
+    if (!user.empty()) {
+        env["USER"] = user;
+        env["LANG"] = "C.UTF-8";
     }
     return env;
 }
@@ -142,8 +148,41 @@ fs::path gf_windowsProgram() {
     return exe;
 }
 
-SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path& prefix) {
-    const Environment wine = lf_wineEnvironment(prefix, native.environment);
+void gf_makeWinePrefix(const fs::path& prefix, const WorkFolder& f, const std::string& user,
+                       const std::string& display) {
+    if (!fs::exists(prefix / "system.reg")) {
+        lf_bootPrefix(
+            prefix,
+            lf_wineEnvironment(prefix, {{"HOME", f.home.string()}, {"DISPLAY", display}}, user),
+            f.root / "wine.txt");
+    }
+}
+
+fs::path gf_wineRoamingFolder(const fs::path& prefix, const std::string& user) {
+    return prefix / "drive_c" / "users" / user / "AppData" / "Roaming";
+}
+
+fs::path gf_linuxPathOfAnsi(const fs::path& prefix, const std::string& ansiText) {
+    std::string utf8;
+    for (const char c : ansiText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c == '\\' ? '/' : c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    if (utf8.size() < 3 || utf8[1] != ':' || utf8[2] != '/') {
+        return fs::path(utf8);
+    }
+    const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(utf8[0])));
+    return prefix / "dosdevices" / (std::string(1, drive) + ":") / utf8.substr(3);
+}
+
+SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path& prefix,
+                           const std::string& user) {
+    const Environment wine = lf_wineEnvironment(prefix, native.environment, user);
     const fs::path log = f.root / "wine.txt";
     if (!fs::exists(prefix / "system.reg")) {
         lf_bootPrefix(prefix, wine, log);
@@ -162,6 +201,9 @@ SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path
         if (name == "KSBY_REGISTRY" || name.rfind("KSBY_DRIVE_", 0) == 0 ||
             name == "KSBY_PIPE_DIR" || env.count(name) != 0) {
             continue; // Windows has its own registry, drives and pipes
+        }
+        if (name == "KSBY_APPDATA" && !user.empty()) {
+            continue; // the profile's own
         }
         const bool folder = name == "KSBY_APPDATA" || name == "KSBY_DOCUMENTS" ||
                             name == "KSBY_PUBLIC_DOCUMENTS" || name == "KSBY_PROGRAMDATA" ||

@@ -19,8 +19,22 @@ namespace ksb::e2e {
 std::filesystem::path gf_windowsProgram();
 // Makes the prefix (once per prefix), imports the registry store and maps drive S:, then turns
 // the Linux program's spawn spec into the Wine one. Throws std::runtime_error naming the step.
+// With a user name, every Wine step runs as that Windows user (USER, and a UTF-8 locale, which
+// Wine needs for non-ASCII Unix paths), and the program keeps its profile's own application
+// data folder (no KSBY_APPDATA).
 SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& folder,
-                           const std::filesystem::path& prefix);
+                           const std::filesystem::path& prefix, const std::string& user = {});
+// Makes the prefix for the user (see above) on the display unless it exists; throws as
+// gf_wineSpawnSpec.
+void gf_makeWinePrefix(const std::filesystem::path& prefix, const WorkFolder& folder,
+                       const std::string& user, const std::string& display);
+// The user's "C:\users\<user>\AppData\Roaming" in the prefix.
+std::filesystem::path gf_wineRoamingFolder(const std::filesystem::path& prefix,
+                                           const std::string& user);
+// The Linux file a Windows program of the prefix names by an ANSI path text (code page 1252,
+// read here as its Latin-1 part): the drive through the prefix's dosdevices links.
+std::filesystem::path gf_linuxPathOfAnsi(const std::filesystem::path& prefix,
+                                         const std::string& ansiText);
 // The Windows simulator stand-in ($KSBY_WINDOWS_BIN/simstub.exe) in a run's prefix, serving
 // the named pipe there: its stdin commands go through a FIFO, its lines into <T>/simstub.txt.
 class WineSimStub {

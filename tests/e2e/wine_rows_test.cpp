@@ -5,7 +5,15 @@
 #include "e2e_run.h"
 #include "row_checks.h"
 
+#include "platform/utf8_path.h"
+#include "support/e2e/traffic_scene.h"
+#include "support/livery_tree.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <system_error>
 
 namespace ksb::e2e {
 namespace {
@@ -42,6 +50,107 @@ TEST(WineRows, StartOverTheNamedPipeOfTheWindowsStandIn) {
     gf_expectOneSession(run, "G-1");
     EXPECT_EQ(run.wineSim->count(" connected pipe"), 1u) << run.diagnostics("one pipe client");
     gf_closeInLoop(run);
+}
+
+// A Windows user whose name is not ASCII, with the liveries in add-on folders and a working
+// folder whose names are not either: the profile "C:\users\Jürgen Müller" keeps parameters.xml
+// and the flight plans, the lfolder is "S:\Flugsimulator Zubehör\Fløy AI Traffic", the working
+// folder "Arbeitsordner Été". The first start scans the liveries, which clears the scan's check
+// box, and runs the scene; the second start reads the window's place and the cleared box back
+// from the profile. The flight-plan path the stand-in receives, read as Windows reads it (code
+// page 1252, the prefix's drives), names the plan's file.
+TEST(WineRows, UserAndFoldersWithNonAsciiNames) {
+    const std::string user = "J\xC3\xBCrgen M\xC3\xBCller";
+    const std::string addOns = "Flugsimulator Zubeh\xC3\xB6r";
+    const std::string liveries = "Fl\xC3\xB8y AI Traffic";
+    E2eRun run(gf_testName());
+    RunOptions o;
+    o.windowsProgram = true;
+    o.wineUser = user;
+    o.parameters = {{"SCAN_LIVERIES", "true"},
+                    {"LIG_AUTOMATIC", "false"},
+                    {"lfolder0", "S:\\" + addOns + "\\" + liveries},
+                    {"MAIN_WINDOW_X", "300"},
+                    {"MAIN_WINDOW_Y", "60"}};
+    o.trafficScene = true;
+    run.prepare(o);
+    const std::string workName = "Arbeitsordner \xC3\x89t\xC3\xA9";
+    const std::filesystem::path work = run.root / platform::pathFromUtf8(workName);
+    std::filesystem::rename(run.folder.work, work);
+    run.folder.work = work;
+    // The scene's liveries, found only by the scan; not the generic one, whose code the scene's
+    // database does not hold as an airline.
+    std::filesystem::remove(run.folder.work / "output" / "LiveriesScanned.xml");
+    std::vector<LiveryRecord> scene = trafficScene::liveries();
+    std::erase_if(scene, [](const LiveryRecord& l) { return l.airline == "ZZZ"; });
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const LiveryRecord& l = scene[i];
+        const std::filesystem::path aircraft =
+            run.folder.driveS / addOns / liveries / fmt::format("Fl\xC3\xB8y {} {}", l.type, i);
+        test::writeCfgFile(aircraft / "aircraft.cfg",
+                           {"[fltsim.0]", "title=" + l.title, "sim=" + l.type,
+                            "model=", "texture=" + l.airline, "atc_parking_codes=" + l.airline, "",
+                            "[General]", "atc_model=" + l.type});
+        test::makeLiveryItems(aircraft, {""}, {l.airline}, {l.type});
+    }
+    run.startSim();
+    run.startProgram();
+    ASSERT_TRUE(run.awaitWindow());
+    const auto first = run.driver->geometry(*run.window);
+    ASSERT_TRUE(gf_toLoop(run));
+    EXPECT_EQ(run.logCount(
+                  fmt::format("{} liveries found in S:\\{}\\{}", scene.size(), addOns, liveries)),
+              1u)
+        << run.diagnostics("the scan's line");
+    const std::string scanned = gf_fileText(run.folder.work / "output" / "LiveriesScanned.xml");
+    for (const LiveryRecord& l : scene) {
+        EXPECT_NE(scanned.find(l.title), std::string::npos) << run.diagnostics(l.title);
+    }
+    // The scene's aircraft, each with a plan whose path names the file in the profile.
+    std::vector<simstub::ObjectState> planned;
+    EXPECT_TRUE(run.await(
+        [&] {
+            planned.clear();
+            for (const simstub::ObjectState& object : run.standInObjects().objects) {
+                if (!object.flightPlanPath.empty() && !object.end) {
+                    planned.push_back(object);
+                }
+            }
+            return !planned.empty();
+        },
+        "an AI object with a flight plan", scaled(std::chrono::seconds(90))));
+    const std::filesystem::path plans = run.folder.appData / "KSBY_P3D" / "orig_dest";
+    for (const simstub::ObjectState& object : planned) {
+        SCOPED_TRACE(object.flightPlanPath);
+        const std::filesystem::path file =
+            gf_linuxPathOfAnsi(run.root / "wineprefix", object.flightPlanPath);
+        std::error_code error;
+        EXPECT_TRUE(
+            std::filesystem::equivalent(file, plans / fmt::format("{}.pln", object.id), error))
+            << file.string() << "\n"
+            << run.diagnostics("the plan's file");
+    }
+    run.closeFromTheLoop();
+    EXPECT_EQ(run.logCount("could not save"), 0u) << run.diagnostics("saves");
+    const std::string parameters = gf_fileText(run.folder.parametersFile());
+    for (const std::string& saved :
+         {std::string(R"(name="SCAN_LIVERIES" value="false")"),
+          std::string(R"(name="MAIN_WINDOW_X" value="300")"),
+          std::string(R"(name="MAIN_WINDOW_Y" value="60")"), "\\" + workName + "\" />"}) {
+        EXPECT_NE(parameters.find(saved), std::string::npos) << saved << "\n" << parameters;
+    }
+
+    run.window.reset();
+    run.program = run.startAnother(run.folder, "second");
+    ASSERT_TRUE(run.awaitWindow());
+    const auto second = run.driver->geometry(*run.window);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::pair(second->x, second->y), std::pair(first->x, first->y));
+    ASSERT_TRUE(gf_toLoop(run));
+    EXPECT_EQ(run.logCount("parameters.xml not found"), 0u);
+    EXPECT_EQ(run.logCount(fmt::format("No scan done, {} liveries read from ", scene.size())), 1u)
+        << run.diagnostics("the scan's cleared check box read back");
+    run.closeFromTheLoop();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/message_sink.h"
 #include "core/strings.h"
+#include "platform/ansi_path.h"
 #include "platform/utf8_path.h"
 #include "traffic/traffic_state.h"
 
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -74,11 +76,18 @@ void lf_setFlightPlan(LiveAircraft& aircraft) {
     if (gf_writeFlightPlanFile(path, aircraft)) {
         std::error_code error;
         const fs::path absolute = fs::absolute(path, error);
-        done = trafficState.linkServices.setFlightPlan(aircraft.objectId,
-                                                       (error ? path : absolute).string());
-        if (!done) {
-            // A failed simulator call counts; a file that could not be written does not.
-            trafficState.linkServices.countRequestError();
+        const fs::path& full = error ? path : absolute;
+        // After the write: a short form exists only for a file that exists.
+        if (const std::optional<std::string> text = platform::ansiPathText(full)) {
+            done = trafficState.linkServices.setFlightPlan(aircraft.objectId, *text);
+            if (!done) {
+                // A failed simulator call counts; a plan the simulator cannot be given does not.
+                trafficState.linkServices.countRequestError();
+            }
+        } else {
+            gf_logLine(fmt::format("flight plan not handed to the simulator, its path has no "
+                                   "ANSI or short form of at most {} bytes: \"{}\"",
+                                   platform::kMaxAnsiPathBytes, platform::utf8FromPath(full)));
         }
     }
     aircraft.hasFlightPlan = done;

@@ -1,6 +1,8 @@
 #include "traffic/handover/flight_plans.h"
 
 #include "core/globals.h"
+#include "platform/ansi_path.h"
+#include "platform/utf8_path.h"
 #include "traffic/traffic.h"
 #include "traffic/traffic_state.h"
 
@@ -26,8 +28,10 @@ namespace {
 // and a link table that records the plan calls.
 class FlightPlansTest : public ::testing::Test {
 protected:
-    FlightPlansTest() : env_("KSBY_APPDATA", appData_.path().string()) {
-        gf_resetCoreGlobals(); // forgets a cached data folder
+    FlightPlansTest() : env_("KSBY_APPDATA", appData_.path().string()) { reset(); }
+    // Forgets a cached data folder and flight-plan folder; the link records the plan calls.
+    void reset() {
+        gf_resetCoreGlobals();
         gf_resetTrafficForTests();
         trafficState.linkServices.setFlightPlan = [this](std::uint32_t object,
                                                          const std::string& path) {
@@ -166,6 +170,36 @@ TEST_F(FlightPlansTest, AFailedWriteOrSendCostsOnlyThePlan) {
         EXPECT_EQ(messages.messages(),
                   std::vector<std::string>{"BAW123   G-EUUA BAW A320 creating a flight plan failed !"});
     }
+}
+
+// A plan whose path the simulator could not open is not handed over: a path longer than the
+// packet's field, in 8.3 names, which are their own short form on Windows.
+TEST_F(FlightPlansTest, APathWithoutASimulatorFormCostsOnlyThePlan) {
+    fs::path deep = appData_.path();
+    while (deep.native().size() - appData_.path().native().size() <= platform::kMaxAnsiPathBytes) {
+        deep /= "abcdefgh";
+    }
+    fs::create_directories(deep);
+    ksb::test::ScopedEnv env("KSBY_APPDATA", platform::utf8FromPath(deep));
+    reset();
+    ksb::gf_createFlightPlanFolder();
+    ksb::test::LogCapture log;
+    ksb::test::RecordingMessageSink messages;
+    LiveAircraft live = aircraft(AircraftCategory::large, "EGLL", "KJFK");
+    live.hasFlightPlan = true;
+    lf_setFlightPlan(live);
+
+    EXPECT_FALSE(live.hasFlightPlan);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(errors_, 0);
+    const fs::path file = fs::absolute(deep / "KSBY_P3D" / "orig_dest" / "1234.pln");
+    EXPECT_EQ(log.linesWith("flight plan not handed to the simulator"),
+              std::vector<std::string>{
+                  "===> flight plan not handed to the simulator, its path has no ANSI or short "
+                  "form of at most 259 bytes: \"" +
+                  platform::utf8FromPath(file) + "\""});
+    EXPECT_EQ(messages.messages(),
+              std::vector<std::string>{"BAW123   G-EUUA BAW A320 creating a flight plan failed !"});
 }
 
 TEST_F(FlightPlansTest, FolderCreatedWithTheDataFolderAndReused) {
