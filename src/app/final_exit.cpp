@@ -178,7 +178,7 @@ void lf_finalExitSteps(int seconds) {
     } else if (reason == ExitReason::USER_CLOSED_SIM) {
         gf_log("User closed KSBY_P3D");
         lf_setFlag(stopRequested, 1);
-    } else if (reason == ExitReason::DISPLAY_LOST) {
+    } else if (reason == ExitReason::DISPLAY_LOST || reason == ExitReason::WINDOWS_SESSION_ENDS) {
         // Ends as a close does, though the user did not close.
         lf_setFlag(stopRequested, 1);
     }

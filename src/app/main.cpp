@@ -1,5 +1,6 @@
 // The program's entry point: one instance, the log, the window, and a hard end.
 #include "app/close_on_signal.h"
+#include "app/start_failure.h"
 #include "app/startup_services.h"
 #include "app/window_app.h"
 #include "core/log.h"
@@ -13,8 +14,10 @@
 #include <curl/curl.h>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fmt/format.h>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -52,7 +55,10 @@ int main() {
     try {
         gf_openLog();
     } catch (const std::exception& e) {
-        lf_printError(e.what());
+        // The usual cause: the program was unpacked where the user may not write.
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::current_path(ec);
+        gf_showStartFailure(gf_startFailureText(e.what(), folder, ec || gf_folderWritable(folder)));
         return 1;
     }
 

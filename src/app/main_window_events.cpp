@@ -92,6 +92,42 @@ void MainWindowEvents::onDisplayLost() {
     });
 }
 
+void MainWindowEvents::requestSessionExit() {
+    if (exitReason.load() != ExitReason::WINDOWS_SESSION_ENDS) {
+        gf_requestExit(ExitReason::WINDOWS_SESSION_ENDS, 0);
+    }
+}
+
+bool MainWindowEvents::onSessionEnding() {
+    lf_dispatch([&] {
+        port_.setEndBlockReason(
+            fmt::format("{} removes its aircraft from the simulator and saves its settings",
+                        kProgramName));
+        requestSessionExit();
+    });
+    return true;
+}
+
+void MainWindowEvents::onSessionEnd(bool ending) {
+    if (!ending || ended_) {
+        return;
+    }
+    lf_dispatch([&] {
+        constexpr auto kSlice = std::chrono::milliseconds(100);
+        for (auto waited = std::chrono::milliseconds(0); waited < kSessionEndBound;
+             waited += kSlice) {
+            if (port_.takePosted(ui::AppMessage::EndProgram, kSlice)) {
+                endProgram();
+                return;
+            }
+            requestSessionExit();
+        }
+        gf_logLine(fmt::format("The Windows session ends before the exit did, after {} s",
+                               kSessionEndBound.count() / 1000));
+        endProgram();
+    });
+}
+
 void MainWindowEvents::startWorker() {
     // Counted before the thread exists, so an exit that starts now waits for it.
     activeWorkers.fetch_add(1);
@@ -104,6 +140,7 @@ void MainWindowEvents::startWorker() {
 }
 
 void MainWindowEvents::endProgram() {
+    ended_ = true;
     // A window whose display is gone has no place to keep: the one saved last stays.
     const bool displayLost = port_.displayLost();
     if (!displayLost) {
@@ -112,5 +149,6 @@ void MainWindowEvents::endProgram() {
     gf_log(gf_utcTimeString(ksb::gf_utcSecondsNow()));
     gf_flushLog();
     gf_closeLog();
+    port_.setEndBlockReason("");
     port_.quit(displayLost ? ui::kDisplayLostStatus : 0);
 }

@@ -1,4 +1,5 @@
 #include "app/final_exit.h"
+#include "app/start_failure.h"
 #include "app/window_app.h"
 #include "app/window_position.h"
 #include "core/clock.h"
@@ -53,7 +54,7 @@ bool lf_ensureDataFolder() {
     const std::string line = fmt::format("could not create the program data folder {}: {}",
                                          folder.string(), ec.message());
     gf_logLine(line);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    gf_showStartFailure(line);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "ui/window_port.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,15 +44,28 @@ public:
     void onAppMessage(ui::AppMessage message) override;
     // Asks for the exit with DISPLAY LOST until it runs (or another final exit runs).
     void onDisplayLost() override;
+    // Starts the exit with WINDOWS SESSION ENDS and holds the session's end up with a reason.
+    bool onSessionEnding() override;
+    // Ending: waits, bounded, for the exit to reach its end, asking for it again meanwhile (a
+    // restart's countdown lets a new exit start), then ends the program here, since the loop
+    // will not run again. Cancelled: the exit goes on and ends the program through the loop.
+    void onSessionEnd(bool ending) override;
+
+    // Covers the exit's own bounded waits: the readers' 3 s, a log-out of at most 20 s, 0.5 s,
+    // the link's at most 6 s and the workers' 6.1 s, with room for the saves.
+    static constexpr std::chrono::milliseconds kSessionEndBound{45000};
 
 private:
     void startWorker();
     void endProgram();
+    void requestSessionExit();
 
     ui::WindowPort& port_;
     std::function<void()> worker_;
     Launcher launch_;
     bool displayLostLogged_ = false;
+    // EndProgram ran: a session's end that comes after it has nothing left to wait for.
+    bool ended_ = false;
 };
 
 // Creates every control of controlTable() through the port and registers it in the mirror.

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kReasonTexts = {
-    "NOT_YET_SET",     "SIM WAS CLOSED", "RESTART",     "RESTART_IPP",
-    "USER CLOSED SIM", "SYSTEM ERROR",   "DISPLAY LOST"};
+constexpr std::array<std::string_view, 8> kReasonTexts = {
+    "NOT_YET_SET",  "SIM WAS CLOSED", "RESTART",      "RESTART_IPP",         "USER CLOSED SIM",
+    "SYSTEM ERROR", "DISPLAY LOST",   "WINDOWS SESSION ENDS"};
 
 class LogOnlyExitHandler final : public ksb::ExitHandler {
 public:

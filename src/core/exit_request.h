@@ -12,10 +12,12 @@ enum class ExitReason : int {
     // The window's display went away: a final exit as for a close, ending with a status that
     // says so.
     DISPLAY_LOST = 6,
+    // Windows logs off or shuts down: a final exit as for a close, before the process goes.
+    WINDOWS_SESSION_ENDS = 7,
 };
 
 // "NOT_YET_SET", "SIM WAS CLOSED", "RESTART", "RESTART_IPP", "USER CLOSED SIM", "SYSTEM ERROR",
-// "DISPLAY LOST"; "?" for a value outside the table.
+// "DISPLAY LOST", "WINDOWS SESSION ENDS"; "?" for a value outside the table.
 std::string_view gf_exitReasonText(ExitReason reason);
 
 namespace ksb {

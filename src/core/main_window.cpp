@@ -84,6 +84,8 @@ void MainWindow::showError(std::string_view text) {
     messageShownAt = 0;
     error_ = std::string(text);
     gf_log(fmt::format("Error {}", text));
+    // An error can stand for a long time: the log holds it before the window can show it.
+    gf_flushLog();
     gf_invalidate(kMessageStrip);
 }
 

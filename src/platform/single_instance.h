@@ -45,4 +45,10 @@ std::filesystem::path singleInstanceLockFile(std::string_view mutexName);
 
 SingleInstanceResult acquireSingleInstance(std::string_view mutexName);
 
+namespace detail {
+// Windows: what CreateMutexW's outcome says. A name held by an instance of another user or of
+// another integrity level cannot be opened (ERROR_ACCESS_DENIED): that is another instance too.
+SingleInstanceResult::Status win32InstanceStatus(bool handleMade, unsigned long lastError);
+} // namespace detail
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // The port between the window logic and a window system. Header-only and free of any toolkit,
 // so the core links it and tests drive a fake. Only the GUI thread calls the "GUI thread"
 // members; the setters may be called from any thread and never block.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ public:
     // again every 0.1 s while the port waits for EndProgram, so an exit that cannot start yet
     // (another one runs) is asked for again.
     virtual void onDisplayLost() {}
+    // GUI thread: the user's session is about to end (Windows logs off or shuts down); true lets
+    // it end.
+    virtual bool onSessionEnding() { return true; }
+    // GUI thread: the session's end is decided (ending) or was cancelled. When ending, the
+    // process may go as soon as this returns, and the message loop delivers nothing more.
+    virtual void onSessionEnd(bool /*ending*/) {}
 };
 
 class WindowPort {
@@ -89,6 +96,13 @@ public:
     virtual void invalidate(Rect) = 0;
     virtual void post(AppMessage) = 0;
     virtual void setTopmost(bool) = 0;
+    // GUI thread, from inside an event: waits up to bound for a post of the message and takes it
+    // out of the queue instead of delivering it; false when none came. Only back ends that
+    // report the session's end need it.
+    virtual bool takePosted(AppMessage, std::chrono::milliseconds /*bound*/) { return false; }
+    // GUI thread: the reason the system shows while the program holds up the session's end;
+    // empty: nothing holds it up.
+    virtual void setEndBlockReason(std::string_view /*reason*/) {}
 };
 
 } // namespace ui

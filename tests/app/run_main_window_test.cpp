@@ -8,6 +8,8 @@
 #include "core/run_values.h"
 #include "support/file_bytes.h"
 #include "support/manual_clock.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 #include "support/window_fixture.h"
 
 #include <chrono>
@@ -62,6 +64,11 @@ TEST_F(RunMainWindowTest, ADataFolderThatCannotBeMadeEndsWithCodeOne) {
     const std::string line =
         "could not create the program data folder " + (appData.path() / "KSBY_P3D").string() + ": ";
 
+    // The box's text goes to a file instead of a box nobody would close.
+    ksb::test::TempFolder boxFolder;
+    const std::filesystem::path boxFile = boxFolder / "box.txt";
+    ksb::test::ScopedEnv box("KSBY_ERROR_BOX_FILE", boxFile.string());
+
     testing::internal::CaptureStderr();
     const int code = gf_runMainWindow(port, events);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -73,6 +80,11 @@ TEST_F(RunMainWindowTest, ADataFolderThatCannotBeMadeEndsWithCodeOne) {
     const auto body = log->body();
     ASSERT_FALSE(body.empty());
     EXPECT_EQ("===> " + err.substr(0, err.size() - 1), body.back());
+#ifdef _WIN32
+    EXPECT_EQ("KSBY_P3D\n" + err.substr(0, err.size() - 1), ksb::test::readBytes(boxFile));
+#else
+    EXPECT_FALSE(std::filesystem::exists(boxFile));
+#endif
 }
 
 TEST_F(RunMainWindowTest, TheReadyFlagIsAwaitedEighteenTimesFiftyMilliseconds) {

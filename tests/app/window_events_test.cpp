@@ -181,4 +181,70 @@ TEST_F(WindowEventsTest, EndProgramWithoutTheDisplayKeepsTheLastPositionAndQuits
     EXPECT_EQ(2, ui::kDisplayLostStatus);
 }
 
+// Windows logs off: the exit a close runs, held up with a reason, and the end done inside the
+// session's last message, since the loop does not run again.
+TEST_F(WindowEventsTest, TheSessionsEndRunsTheExitAndEndsTheProgramInItsLastMessage) {
+    struct Case {
+        const char* name;
+        bool exitEndsInTime; // the exit posts EndProgram before the session's end
+        bool ending;         // WM_ENDSESSION's wParam
+        std::size_t wantTakes;
+        std::optional<int> wantQuit;
+        bool wantLateLine;
+    };
+    constexpr std::size_t kSlices = 450; // 45 s in slices of 0.1 s
+    const Case cases[] = {
+        {"the exit ended first", true, true, 1, 0, false},
+        {"the exit never ends", false, true, kSlices, 0, true},
+        {"the end is cancelled", true, false, 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ksb::test::FakeWindowPort port;
+        exits.reset();
+        exits.emplace();
+        log.reset();
+        log.emplace();
+        MainWindowEvents events(port);
+        EXPECT_TRUE(events.onSessionEnding());
+        EXPECT_EQ((std::vector<RecordedExit>{{ExitReason::WINDOWS_SESSION_ENDS, 0}}), exits->all());
+        EXPECT_EQ("KSBY_P3D removes its aircraft from the simulator and saves its settings",
+                  port.endBlockReason().value_or(""));
+        if (c.exitEndsInTime) {
+            port.post(ui::AppMessage::EndProgram);
+        }
+        events.onSessionEnd(c.ending);
+
+        EXPECT_EQ(c.wantTakes, port.takeCalls());
+        EXPECT_EQ(c.wantQuit, port.quitCode());
+        EXPECT_EQ(c.wantQuit.has_value(), !gf_logIsOpen());
+        EXPECT_EQ(c.wantQuit.has_value() ? "" : "KSBY_P3D removes its aircraft from the "
+                                               "simulator and saves its settings",
+                  port.endBlockReason().value_or("?"));
+        // Asked again in every slice while no exit of its own runs.
+        EXPECT_EQ(c.exitEndsInTime ? 1u : kSlices + 1, exits->all().size());
+        EXPECT_EQ(c.wantLateLine,
+                  log->contains("The Windows session ends before the exit did, after 45 s"));
+        if (!c.ending) {
+            // The exit goes on and ends the program through the loop, as after a close.
+            EXPECT_EQ(1u, port.pendingPosts());
+            events.onAppMessage(ui::AppMessage::EndProgram);
+            EXPECT_EQ(std::optional<int>(0), port.quitCode());
+        }
+        // Once the program ended, a later end has nothing to wait for.
+        events.onSessionEnd(true);
+        EXPECT_EQ(c.wantTakes, port.takeCalls());
+    }
+}
+
+TEST_F(WindowEventsTest, ASessionExitAlreadyUnderWayIsNotAskedForAgain) {
+    MainWindowEvents events(port);
+    exitReason = ExitReason::WINDOWS_SESSION_ENDS;
+    EXPECT_TRUE(events.onSessionEnding());
+    port.post(ui::AppMessage::EndProgram);
+    events.onSessionEnd(true);
+    EXPECT_TRUE(exits->all().empty());
+    EXPECT_EQ(std::optional<int>(0), port.quitCode());
+}
+
 } // namespace

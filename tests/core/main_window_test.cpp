@@ -1,5 +1,7 @@
 #include "core/main_window.h"
 #include "core/message_sink.h"
+#include "core/log.h"
+#include "support/file_bytes.h"
 #include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,16 @@ TEST_F(MainWindowTest, TheWindowsSinkDrivesTheLinesAndInvalidatesTheStrip) {
     mainWindow.clearError(); // nothing left to clear
     EXPECT_EQ(std::vector<ui::Rect>(4, kMessageStrip), port.invalidated());
     EXPECT_EQ(std::vector<std::string>{"Error b"}, log->body());
+}
+
+TEST_F(MainWindowTest, AnErrorIsOnDiskOnceItIsShown) {
+    gf_log("written before");
+    gf_showError("88: input/airports_p3d.xml not loaded");
+    // Read without gf_flushLog: the error line flushed itself and everything before it.
+    const std::string bytes = ksb::test::readBytes(log->folder() / "Log.txt");
+    EXPECT_NE(bytes.find("written before\nError 88: input/airports_p3d.xml not loaded\n"),
+              std::string::npos)
+        << bytes;
 }
 
 TEST_F(MainWindowTest, TextsInvalidateTheirRegionOnlyWhenTheyChange) {

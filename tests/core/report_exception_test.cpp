@@ -99,7 +99,8 @@ TEST(ExitRequest, ReasonTextsAndDefaultHandler) {
                           {ExitReason::RESTART_IPP, "RESTART_IPP"},
                           {ExitReason::USER_CLOSED_SIM, "USER CLOSED SIM"},
                           {ExitReason::SYSTEM_ERROR, "SYSTEM ERROR"},
-                          {ExitReason::DISPLAY_LOST, "DISPLAY LOST"}};
+                          {ExitReason::DISPLAY_LOST, "DISPLAY LOST"},
+                          {ExitReason::WINDOWS_SESSION_ENDS, "WINDOWS SESSION ENDS"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(gf_exitReasonText(c.reason), c.text);

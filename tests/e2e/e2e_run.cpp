@@ -400,6 +400,19 @@ void E2eRun::endDisplay() {
     xvfb->stop();
 }
 
+void E2eRun::endWindowsSession() {
+    if (options.trafficScene) {
+        saveScreenshot();
+    }
+    try {
+        gf_wineEndSession(root / "wineprefix",
+                          gf_programEnvironment(folder, xvfb->display(), rt->baseUrl()),
+                          root / "wineboot-end-session.txt");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+}
+
 void E2eRun::closeFromTheLoop() {
     close();
     awaitTrace("message=Close window button clicked, closing KSBY_P3D ...", kExitBound);

@@ -106,6 +106,9 @@ public:
     // driver closes its connection first (and is gone from then on), since Xlib would end this
     // process too once its server went away.
     void endDisplay();
+    // The Windows program's session ends (wineboot --end-session in its prefix), after the
+    // screenshot of a traffic-scene run; returns once the program answered the session's end.
+    void endWindowsSession();
     // Closes the window of a program in its main loop and awaits the logged-in clean end.
     void closeFromTheLoop();
     // Waits for the exit; a program that outlives the bound is closed through its window, then

@@ -568,6 +568,30 @@ TEST(WineRows, CloseOnceTheSceneIsUpOverTheNamedPipe) {
     }
 }
 
+// Windows logs off under the running scene: the exit a close runs, done before the session's
+// last message returns.
+TEST(WineRows, WineRowX10WindowsSessionEndsOnceTheSceneIsUp) {
+    E2eRun run(gf_testName());
+    run.options.windowsProgram = true;
+    ASSERT_TRUE(lf_sceneUpAndLearned(run));
+    const std::filesystem::path flightPlans = run.folder.appData / "KSBY_P3D" / "orig_dest";
+    EXPECT_TRUE(std::filesystem::exists(flightPlans))
+        << run.diagnostics("the flight plans written");
+    run.endWindowsSession();
+    const std::string exitLine = "Exiting: WINDOWS SESSION ENDS";
+    lf_expectEnd(run, exitLine);
+    lf_expectNoObjectLeft(run);
+    lf_expectSaveAfter(run, exitLine);
+    lf_expectLearnedFileSaved(run);
+    const std::vector<std::string> lines = run.log();
+    EXPECT_LT(gf_index(lines, "MAIN_WINDOW_X=", gf_index(lines, exitLine)), lines.size())
+        << run.diagnostics("parameters.xml saved with the window's place after the exit line");
+    EXPECT_NE(gf_fileText(run.folder.parametersFile()).find(R"(name="MAIN_WINDOW_X")"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(flightPlans))
+        << run.diagnostics("the flight-plan folder gone");
+}
+
 // The X server goes away under the running program: it ends as a close does, without touching
 // the window again, and says so in its status.
 TEST(Rows, DisplayGoneOnceTheSceneIsUp) {

@@ -263,6 +263,11 @@ TEST(Rows, NewUserWithoutAirportsListStopsAtError88) {
                           "the strip red under the error", kStartBound));
     // The window stays open on the error until the user closes it.
     EXPECT_TRUE(run.program->running());
+    // What the red line shows is in Log.txt while it stands, not only once the program ends.
+    EXPECT_EQ(gf_exact(run.log(), "Error 88: input/airports_p3d.xml not loaded File was not found"),
+              1u)
+        << run.diagnostics("the error line while the window shows it");
+    EXPECT_TRUE(run.program->running());
     run.close();
     run.expectCleanEnd(0);
     const std::vector<std::string> lines = run.log();
@@ -659,6 +664,23 @@ TEST(Rows, NoDisplayEndsTheStartWithStatusOne) {
 
 TEST(Rows, LogTxtAsAFolderEndsTheStartWithStatusOne) {
     lf_cannotStart(true);
+}
+
+// A working folder where no file can be made, even by root (procfs makes none): the one text
+// says so and what to do, status 1.
+TEST(Rows, Row9cProgramFolderNotWritable) {
+    E2eRun run(gf_testName());
+    run.prepare();
+    WorkFolder other = run.folder;
+    other.work = "/proc";
+    run.program = run.startAnother(other, "");
+    EXPECT_EQ(run.waitForExit(kQuickExitBound), std::optional<int>(1))
+        << run.diagnostics("status 1");
+    EXPECT_EQ(gf_fileText(run.folder.stderrFile),
+              "sys error 40: Failed to write file ./Log.txt\n\nKSBY_P3D cannot write in its "
+              "folder /proc. Unpack the program into a folder of your own (for example in "
+              "Documents) and start it from there.\n");
+    EXPECT_EQ(run.driver->count("KSBY_P3D"), 0u);
 }
 
 } // namespace

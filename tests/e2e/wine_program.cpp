@@ -296,6 +296,12 @@ void WineSimStub::picture(const fs::path& file) {
     command("picture " + lf_windowsPath(file.string()));
 }
 
+void gf_wineEndSession(const fs::path& prefix, const Environment& programEnvironment,
+                       const fs::path& log) {
+    lf_run("wineboot --end-session", {"wineboot", "--end-session"},
+           lf_wineEnvironment(prefix, programEnvironment), log);
+}
+
 void gf_endWinePrefix(const fs::path& prefix) {
     if (!fs::exists(prefix)) {
         return;

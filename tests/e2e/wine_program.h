@@ -64,6 +64,13 @@ private:
     std::unique_ptr<Process> process_;
 };
 
+// Windows logs off: `wineboot --end-session` in the prefix sends WM_QUERYENDSESSION and
+// WM_ENDSESSION to the windows of the prefix's programs and returns once they answered (within
+// a minute). Wine takes HOME and DISPLAY from the program's environment. Throws
+// std::runtime_error naming the step when wineboot fails; its output goes to log.
+void gf_wineEndSession(const std::filesystem::path& prefix, const Environment& programEnvironment,
+                       const std::filesystem::path& log);
+
 // Ends the prefix's wineserver (and with it any process left in the prefix).
 void gf_endWinePrefix(const std::filesystem::path& prefix);
 

@@ -1,5 +1,7 @@
 #include "support/fake_window_port.h"
 
+#include <algorithm>
+
 namespace ksb::test {
 
 FakeWindowPort::Widget* FakeWindowPort::findLocked(std::uint16_t id) {
@@ -131,6 +133,22 @@ void FakeWindowPort::setTopmost(bool on) {
     topmost_ = on;
 }
 
+bool FakeWindowPort::takePosted(ui::AppMessage message, std::chrono::milliseconds) {
+    std::lock_guard lock(mutex_);
+    ++takeCalls_;
+    const auto it = std::find(queue_.begin(), queue_.end(), message);
+    if (it == queue_.end()) {
+        return false;
+    }
+    queue_.erase(it);
+    return true;
+}
+
+void FakeWindowPort::setEndBlockReason(std::string_view reason) {
+    std::lock_guard lock(mutex_);
+    endBlockReason_ = std::string(reason);
+}
+
 void FakeWindowPort::failCreate(bool fail) {
     std::lock_guard lock(mutex_);
     failCreate_ = fail;
@@ -241,6 +259,16 @@ std::vector<ui::AppMessage> FakeWindowPort::posted() const {
 std::size_t FakeWindowPort::pendingPosts() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
+}
+
+std::size_t FakeWindowPort::takeCalls() const {
+    std::lock_guard lock(mutex_);
+    return takeCalls_;
+}
+
+std::optional<std::string> FakeWindowPort::endBlockReason() const {
+    std::lock_guard lock(mutex_);
+    return endBlockReason_;
 }
 
 std::size_t FakeWindowPort::writesToUnknownIds() const {

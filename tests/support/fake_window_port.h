@@ -54,6 +54,9 @@ public:
     void invalidate(ui::Rect region) override;
     void post(ui::AppMessage message) override;
     void setTopmost(bool on) override;
+    // Takes the first waiting post of the message at once; never waits.
+    bool takePosted(ui::AppMessage message, std::chrono::milliseconds bound) override;
+    void setEndBlockReason(std::string_view reason) override;
 
     // Test side.
     void failCreate(bool fail);
@@ -83,6 +86,10 @@ public:
     // Every post so far, delivered or not.
     std::vector<ui::AppMessage> posted() const;
     std::size_t pendingPosts() const;
+    // Calls of takePosted so far.
+    std::size_t takeCalls() const;
+    // The last reason set; nullopt when never set.
+    std::optional<std::string> endBlockReason() const;
     // Setter calls for ids without a control.
     std::size_t writesToUnknownIds() const;
 
@@ -105,6 +112,8 @@ private:
     std::vector<ui::AppMessage> posted_;
     std::vector<ui::AppMessage> queue_;
     std::size_t unknownWrites_ = 0;
+    std::size_t takeCalls_ = 0;
+    std::optional<std::string> endBlockReason_;
     std::function<bool()> idle_;
 };
 

@@ -45,18 +45,26 @@ SingleInstanceResult acquireSingleInstance(std::string_view mutexName) {
     // Not owned: holding the handle is what keeps the name taken.
     const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
     const DWORD error = ::GetLastError();
-    if (mutex == nullptr) {
+    InstanceLock lock(mutex != nullptr ? reinterpret_cast<std::intptr_t>(mutex) : -1);
+    result.status = detail::win32InstanceStatus(mutex != nullptr, error);
+    if (result.status == SingleInstanceResult::Status::failed) {
         result.error = win32::systemCategory().message(static_cast<int>(error));
-        return result;
+    } else if (result.status == SingleInstanceResult::Status::acquired) {
+        result.lock = std::move(lock);
     }
-    InstanceLock lock(reinterpret_cast<std::intptr_t>(mutex));
-    if (error == ERROR_ALREADY_EXISTS) {
-        result.status = SingleInstanceResult::Status::alreadyRunning;
-        return result;
-    }
-    result.status = SingleInstanceResult::Status::acquired;
-    result.lock = std::move(lock);
     return result;
 }
+
+namespace detail {
+
+SingleInstanceResult::Status win32InstanceStatus(bool handleMade, unsigned long lastError) {
+    if (lastError == ERROR_ALREADY_EXISTS || (!handleMade && lastError == ERROR_ACCESS_DENIED)) {
+        return SingleInstanceResult::Status::alreadyRunning;
+    }
+    return handleMade ? SingleInstanceResult::Status::acquired
+                      : SingleInstanceResult::Status::failed;
+}
+
+} // namespace detail
 
 } // namespace platform

@@ -137,6 +137,18 @@ struct Win32WindowPort::Impl {
                 lf_dispatch([&] { events->onCloseRequested(); });
             }
             return 0;
+        case WM_QUERYENDSESSION: {
+            bool allow = true;
+            if (events != nullptr) {
+                lf_dispatch([&] { allow = events->onSessionEnding(); });
+            }
+            return allow ? TRUE : FALSE;
+        }
+        case WM_ENDSESSION:
+            if (events != nullptr) {
+                lf_dispatch([&] { events->onSessionEnd(wParam != FALSE); });
+            }
+            return 0;
         case WM_COMMAND: {
             // Clicks only: an edit field's notifications are no commands, its Enter comes from
             // the field's own procedure.
@@ -480,6 +492,50 @@ void Win32WindowPort::post(AppMessage message) {
     if (HWND target = impl_->window.load();
         target == nullptr || PostMessageW(target, code, 0, 0) == FALSE) {
         queue().post(message);
+    }
+}
+
+bool Win32WindowPort::takePosted(AppMessage message, std::chrono::milliseconds bound) {
+    HWND target = impl_->window.load();
+    if (target == nullptr || !onGuiThread()) {
+        return false;
+    }
+    const UINT code =
+        message == AppMessage::StartWorker ? kStartWorkerMessage : kEndProgramMessage;
+    const ULONGLONG start = GetTickCount64();
+    const auto limit = static_cast<ULONGLONG>(bound.count());
+    for (;;) {
+        // Peeking also answers messages other threads send to this one meanwhile.
+        MSG found{};
+        if (PeekMessageW(&found, target, code, code, PM_REMOVE)) {
+            return true;
+        }
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (waited >= limit) {
+            return false;
+        }
+        // Wakes on what arrives after the peek; the slice covers a wake that comes between.
+        const ULONGLONG left = limit - waited;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 50 ? left : 50),
+                                  QS_POSTMESSAGE | QS_SENDMESSAGE);
+    }
+}
+
+void Win32WindowPort::setEndBlockReason(std::string_view reason) {
+    HWND target = impl_->window.load();
+    if (target == nullptr || !onGuiThread()) {
+        return;
+    }
+    if (reason.empty()) {
+        ShutdownBlockReasonDestroy(target);
+        return;
+    }
+    try {
+        if (!ShutdownBlockReasonCreate(target, platform::detail::wideFromUtf8(reason).c_str())) {
+            gf_logLine(fmt::format("ShutdownBlockReasonCreate failed, error {}", GetLastError()));
+        }
+    } catch (const std::exception& e) {
+        gf_log(e.what());
     }
 }
 

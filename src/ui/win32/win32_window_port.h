@@ -34,6 +34,10 @@ public:
     std::string text(std::uint16_t id) const override;
     bool checked(std::uint16_t id) const override;
     void post(AppMessage message) override;
+    // Peeks for the message between bounded waits on the queue; no other message is delivered.
+    bool takePosted(AppMessage message, std::chrono::milliseconds bound) override;
+    // ShutdownBlockReasonCreate, or ShutdownBlockReasonDestroy for an empty reason.
+    void setEndBlockReason(std::string_view reason) override;
 
     // check runs on the GUI thread at every drain of the update queue (woken, or every 0.1 s
     // while the loop runs); fd is not watched (Windows has no wake pipe).

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -46,8 +47,24 @@ public:
             port_.quit(7);
         }
     }
+    bool onSessionEnding() override {
+        ++sessionEndings;
+        return allowSessionEnd;
+    }
+    // As the program does: the exit's last post is taken inside the session's last message.
+    void onSessionEnd(bool ending) override {
+        sessionEnds.push_back(ending);
+        if (ending) {
+            taken.push_back(port_.takePosted(AppMessage::EndProgram, takeBound));
+        }
+    }
 
     int paints = 0;
+    int sessionEndings = 0;
+    bool allowSessionEnd = true;
+    std::chrono::milliseconds takeBound{10000};
+    std::vector<bool> sessionEnds;
+    std::vector<bool> taken;
     int closes = 0;
     std::vector<std::uint16_t> commands;
     std::vector<std::uint16_t> enters;
@@ -205,6 +222,40 @@ TEST_F(Win32Window, TheCloseButtonAsksAndTheWindowStays) {
     SendMessageW(window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(events.closes, 1);
     EXPECT_TRUE(IsWindow(window()));
+}
+
+// Windows logs off: the two messages reach the events, and a post waiting in the queue is taken
+// out inside the last one, the loop delivering nothing meanwhile.
+TEST_F(Win32Window, TheSessionsEndReachesTheEventsWhichTakeTheExitsLastPost) {
+    open();
+    for (const bool allow : {true, false}) {
+        events.allowSessionEnd = allow;
+        EXPECT_EQ(SendMessageW(window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
+                  allow ? TRUE : FALSE);
+    }
+    EXPECT_EQ(events.sessionEndings, 2);
+
+    // Cancelled: nothing is taken.
+    SendMessageW(window(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    // Ending with the exit's end already posted from another thread, behind another post.
+    std::thread exitThread([&] {
+        port.post(AppMessage::StartWorker);
+        port.post(AppMessage::EndProgram);
+    });
+    exitThread.join();
+    SendMessageW(window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    // Ending with nothing posted: the bound passes.
+    events.takeBound = std::chrono::milliseconds(100);
+    SendMessageW(window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(events.sessionEnds, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(events.taken, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(events.messages.empty());
+
+    // The other post is still delivered by the loop.
+    port.post(AppMessage::EndProgram);
+    EXPECT_EQ(port.run(), 7);
+    EXPECT_EQ(events.messages,
+              (std::vector<AppMessage>{AppMessage::StartWorker, AppMessage::EndProgram}));
 }
 
 TEST_F(Win32Window, PostedMessagesArriveInOrderAndQuitEndsTheLoopWithItsCode) {

@@ -1,7 +1,8 @@
 // The transport's I/O on Windows: one overlapped read and at most one overlapped write posted at
 // a time, completed on the system thread pool. Each posted operation holds a reference; the
 // owner holds one more, and release() waits until only its own is left before the handle, the
-// pipe's events and the buffers go.
+// pipe's events and the buffers go. A completion reaches the transport through its Io, so an Io
+// whose I/O never ends can be cut loose from the transport and left allocated.
 // winsock2.h before windows.h, which would otherwise bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -12,6 +13,7 @@
 // After windows.h, which it needs.
 #include <mswsock.h>
 
+#include "core/log.h"
 #include "simlink/client/simconnect_globals.h"
 #include "simlink/client/simconnect_transport.h"
 
@@ -19,6 +21,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
+#include <fmt/format.h>
 #include <mutex>
 #include <system_error>
 
@@ -79,6 +82,12 @@ struct SimConnectTransport::Io {
     std::mutex refMutex;
     std::condition_variable refCv;
     int refs = 0;
+    // Null once release() gave up on the I/O: a late completion then touches only this Io.
+    SimConnectTransport* owner = nullptr;
+    // Completions inside the owner's steps right now.
+    int running = 0;
+    // A read may still land in the owner's receive buffer; its storage moves here.
+    ReceiveBuffer orphanedReceive;
 
     void addRef() {
         std::lock_guard lock(refMutex);
@@ -115,6 +124,32 @@ struct SimConnectTransport::Io {
             refCv.wait_for(lock, kIoDrainStep, [this] { return refs <= 1; });
         }
         return refs <= 1;
+    }
+
+    // Cuts the owner loose and waits, bounded, for completions inside its steps; the caller then
+    // leaves this Io, its pool and the receive storage allocated.
+    void orphan(ReceiveBuffer& receive) {
+        std::unique_lock lock(refMutex);
+        owner = nullptr;
+        orphanedReceive = std::move(receive);
+        refCv.wait_for(lock, kIoDrainBound, [this] { return running == 0; });
+    }
+
+    // The owner for a completion, counted as running; null for an orphan's.
+    SimConnectTransport* enter() {
+        std::lock_guard lock(refMutex);
+        if (owner != nullptr) {
+            ++running;
+        }
+        return owner;
+    }
+    void leave(bool entered) {
+        std::lock_guard lock(refMutex);
+        if (entered) {
+            --running;
+        }
+        --refs;
+        refCv.notify_all();
     }
 
     static HANDLE handleOf(const SimConnectTransport& transport) {
@@ -243,17 +278,19 @@ void SimConnectTransport::Io::writeDone(SimConnectTransport& transport, std::uin
 void CALLBACK SimConnectTransport::Io::completed(PTP_CALLBACK_INSTANCE, void* context,
                                                  void* overlapped, ULONG result, ULONG_PTR bytes,
                                                  PTP_IO) {
-    auto& transport = *static_cast<SimConnectTransport*>(context);
-    Io& io = *transport.io_;
-    auto* record = static_cast<OVERLAPPED*>(overlapped);
-    // The record's status is the NTSTATUS the mapping speaks of; result its Win32 error.
-    const auto status = static_cast<std::uint32_t>(record->Internal);
-    if (record == &io.readRecord) {
-        readDone(transport, status, result, static_cast<std::size_t>(bytes));
-    } else {
-        writeDone(transport, status, result, static_cast<std::size_t>(bytes));
+    Io& io = *static_cast<Io*>(context);
+    SimConnectTransport* owner = io.enter();
+    if (owner != nullptr) {
+        auto* record = static_cast<OVERLAPPED*>(overlapped);
+        // The record's status is the NTSTATUS the mapping speaks of; result its Win32 error.
+        const auto status = static_cast<std::uint32_t>(record->Internal);
+        if (record == &io.readRecord) {
+            readDone(*owner, status, result, static_cast<std::size_t>(bytes));
+        } else {
+            writeDone(*owner, status, result, static_cast<std::size_t>(bytes));
+        }
     }
-    io.dropRef();
+    io.leave(owner != nullptr);
 }
 
 SimConnectTransport::SimConnectTransport() = default;
@@ -309,7 +346,8 @@ void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
     adopt(std::move(socket), kind, maxReceiveSize, disableNagle);
     io_ = std::make_unique<Io>();
     io_->refs = 1;
-    io_->pool = ::CreateThreadpoolIo(Io::handleOf(*this), &Io::completed, this, nullptr);
+    io_->owner = this;
+    io_->pool = ::CreateThreadpoolIo(Io::handleOf(*this), &Io::completed, io_.get(), nullptr);
     if (io_->pool == nullptr) {
         const DWORD error = ::GetLastError();
         release();
@@ -332,7 +370,17 @@ void SimConnectTransport::release() {
         if (!io_->drain(Io::handleOf(*this))) {
             // Closing the handle ends whatever the system still holds on it.
             socket_.close();
-            io_->drain(nullptr);
+            if (!io_->drain(nullptr)) {
+                // Freeing what a completion may still reach would corrupt memory later; a few
+                // kilobytes kept until the process ends cost nothing.
+                gf_logLine(fmt::format("SimConnect transport {}: its I/O did not end after "
+                                       "cancel and close; its I/O state is left allocated",
+                                       transportId()));
+                io_->orphan(receive_);
+                (void)io_.release();
+                releaseBuffers();
+                return;
+            }
         }
         ::WaitForThreadpoolIoCallbacks(io_->pool, FALSE);
         ::CloseThreadpoolIo(io_->pool);
