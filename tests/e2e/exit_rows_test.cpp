@@ -570,7 +570,7 @@ TEST(WineRows, CloseOnceTheSceneIsUpOverTheNamedPipe) {
 
 // Windows logs off under the running scene: the exit a close runs, done before the session's
 // last message returns.
-TEST(WineRows, WineRowX10WindowsSessionEndsOnceTheSceneIsUp) {
+TEST(WineRows, WindowsSessionEndsOnceTheSceneIsUp) {
     E2eRun run(gf_testName());
     run.options.windowsProgram = true;
     ASSERT_TRUE(lf_sceneUpAndLearned(run));

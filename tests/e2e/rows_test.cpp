@@ -668,7 +668,7 @@ TEST(Rows, LogTxtAsAFolderEndsTheStartWithStatusOne) {
 
 // A working folder where no file can be made, even by root (procfs makes none): the one text
 // says so and what to do, status 1.
-TEST(Rows, Row9cProgramFolderNotWritable) {
+TEST(Rows, ProgramFolderNotWritableEndsTheStartWithStatusOne) {
     E2eRun run(gf_testName());
     run.prepare();
     WorkFolder other = run.folder;
