@@ -207,7 +207,7 @@ SpawnSpec gf_wineSpawnSpec(SpawnSpec native, const WorkFolder& f, const fs::path
         }
         const bool folder = name == "KSBY_APPDATA" || name == "KSBY_DOCUMENTS" ||
                             name == "KSBY_PUBLIC_DOCUMENTS" || name == "KSBY_PROGRAMDATA" ||
-                            name == "KSBY_WINDOW_TRACE";
+                            name == "KSBY_WINDOW_TRACE" || name == "KSBY_ERROR_BOX_FILE";
         env[name] = folder ? lf_windowsPath(value) : value;
     }
     spec.environment = std::move(env);

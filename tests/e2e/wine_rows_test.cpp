@@ -52,6 +52,30 @@ TEST(WineRows, StartOverTheNamedPipeOfTheWindowsStandIn) {
     gf_closeInLoop(run);
 }
 
+// The Windows program started in a folder where no file can be made (procfs refuses even root):
+// status 1, and its message box, written to a file through the box's test seam since nobody
+// closes a box here, says that the folder cannot be written and what to do.
+TEST(WineRows, ProgramFolderNotWritableShowsItInAMessageBox) {
+    E2eRun run(gf_testName());
+    RunOptions o;
+    o.windowsProgram = true;
+    run.prepare(o);
+    const std::filesystem::path box = run.folder.root / "error-box.txt";
+    run.options.environment.emplace_back("KSBY_ERROR_BOX_FILE", box.string());
+    WorkFolder other = run.folder;
+    other.work = "/proc";
+    run.program = run.startAnother(other, "");
+    EXPECT_EQ(run.waitForExit(kWineStartBound), std::optional<int>(1))
+        << run.diagnostics("status 1");
+    const std::string text = gf_fileText(box);
+    EXPECT_EQ(text.rfind("KSBY_P3D\n", 0), 0u) << text;
+    for (const char* part : {"KSBY_P3D cannot write in its folder Z:\\proc.",
+                             "Unpack the program into a folder of your own"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+    }
+    EXPECT_EQ(run.driver->count("KSBY_P3D"), 0u);
+}
+
 // A Windows user whose name is not ASCII, with the liveries in add-on folders and a working
 // folder whose names are not either: the profile "C:\users\Jürgen Müller" keeps parameters.xml
 // and the flight plans, the lfolder is "S:\Flugsimulator Zubehör\Fløy AI Traffic", the working

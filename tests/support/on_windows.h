@@ -17,7 +17,7 @@ inline constexpr const char* kNoStateError =
 
 } // namespace ksb::test
 
-// Skips a test of a fault that Windows cannot provoke, with the reason; the README lists them.
+// Skips a test of a fault that Windows cannot provoke, with the reason; doc/windows.md lists them.
 #define KSBY_NOT_ON_WINDOWS(reason)                                                                \
     if (!::ksb::test::kWindows) {                                                                  \
     } else                                                                                         \
