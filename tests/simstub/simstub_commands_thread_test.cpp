@@ -133,8 +133,11 @@ TEST_F(Commands, TheObjectsAnswerReadsAsTheRecordsInProcess) {
 
     std::vector<std::string> lines = run("connections");
     const std::vector<std::string> objects = run("objects");
-    // A packet line among them, as the program prints from its other threads.
+    // A packet line and a connection's events among them, as the stand-in prints them from its
+    // other threads.
     lines.push_back("12.000 c1 #40 AIReleaseControl object=1000");
+    lines.push_back("c3 connected pipe");
+    lines.push_back("c3 closed: end-of-file");
     lines.insert(lines.end(), objects.begin(), objects.end());
     const simstub::ObjectRecords read = simstub::gf_readObjectRecords(lines);
     const simstub::ObjectRecords direct = simstub::gf_objectRecords(stub());

@@ -207,9 +207,15 @@ std::optional<ObjectState> lf_object(std::string_view line) {
     return o;
 }
 
+// The stand-in's own event lines of a connection ("c2 connected pipe", "c2 closed: <reason>")
+// may come between the lines of its answer, as a connection comes or goes: they are no answer.
 bool lf_isConnectionLine(std::string_view line) {
     const std::size_t blank = line.find(' ');
-    return blank != std::string_view::npos && lf_conn(line.substr(0, blank)).has_value();
+    if (blank == std::string_view::npos || !lf_conn(line.substr(0, blank))) {
+        return false;
+    }
+    const std::string_view rest = line.substr(blank + 1);
+    return !rest.starts_with("connected ") && !rest.starts_with("closed: ");
 }
 
 } // namespace
