@@ -8,6 +8,7 @@
 #include "core/message_sink.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "platform/utf8_path.h"
 #include "program_window.h"
 
 #include <cstdio>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr std::string_view kInstanceMutex = "Local\\$Kestrelbay_P3D$";
 
-void lf_printError(std::string_view text) noexcept {
-    try {
-        fmt::print(stderr, "{}\n", text);
-    } catch (...) {
-        // Nowhere left to report to.
-    }
-}
-
 } // namespace
 
 int main() {
@@ -42,8 +35,9 @@ int main() {
         // The running copy owns the log files: touch nothing.
         return -1;
     case platform::SingleInstanceResult::Status::failed:
-        lf_printError(fmt::format("could not take the single-instance lock {}: {}",
-                                  instance.lockFile.string(), instance.error));
+        gf_showStartFailure(fmt::format("could not take the single-instance lock {}: {}",
+                                        platform::utf8FromPath(instance.lockFile),
+                                        instance.error));
         return 1;
     }
 
@@ -90,7 +84,7 @@ int main() {
     } catch (const std::exception& e) {
         const std::string text = fmt::format("main: {}", e.what());
         gf_logLine(text);
-        lf_printError(text);
+        gf_showStartFailure(text);
     }
     endProcess(code);
 }
