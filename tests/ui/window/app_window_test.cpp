@@ -114,4 +114,29 @@ TEST_F(AppWindow, FilledModelShowsStatusStatisticsAndAMessage) {
     EXPECT_EQ(withError.at(600, 465), colours::red) << "message strip under an error";
 }
 
+// The pixels of the text on the red strip (smoothed glyphs are not all pure yellow); the
+// strip's top line is left out.
+int lf_stripTextPixels(const ksb::test::Screen& screen) {
+    int count = 0;
+    for (int y = kMessageStrip.y1 + 3; y < kMessageStrip.y2; ++y) {
+        for (int x = kMessageStrip.x1; x < kMessageStrip.x2; ++x) {
+            count += screen.at(x, y) != colours::red ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A licence file saved in the ANSI code page puts its bytes into error 901's line: the strip
+// shows them read (Windows) or marked (Linux), never empty.
+TEST_F(AppWindow, AnErrorLineThatIsNotUtf8IsDrawnNotLeftEmpty) {
+    gf_showError("901: ill-formed UTF-8 byte; last read: '\"J\xFCrgen M\xFCller'");
+    ASSERT_TRUE(settle());
+    save("app_window_8bit_error");
+    const ksb::test::Screen screen = ksb::test::captureClient(port);
+    EXPECT_EQ(screen.at(600, 465), colours::red) << "message strip under an error";
+    // A line of about fifty characters; an empty strip has none.
+    EXPECT_GT(lf_stripTextPixels(screen), 200);
+    mainWindow.clearError();
+}
+
 } // namespace
