@@ -1,11 +1,9 @@
 // What the user is shown of a text that may not be UTF-8: Windows reads such bytes in the ANSI
 // code page (1252 under Wine in the tests' locales), Linux marks them with U+FFFD.
 #include "platform/display_text.h"
-#include "support/on_windows.h"
 
-#ifdef _WIN32
-#include "platform/win32/windows_api.h"
-#endif
+#include "ansi_code_page.h"
+#include "support/on_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +12,6 @@
 namespace {
 
 using platform::displayText;
-
-// The page the Windows rows are read in; 0 on Linux.
-unsigned lf_ansiCodePage() {
-#ifdef _WIN32
-    return ::GetACP();
-#else
-    return 0;
-#endif
-}
 
 TEST(DisplayText, ValidTextPassesAndOtherBytesAreReadOrReplacedNeverDropped) {
     struct Case {
@@ -48,7 +37,7 @@ TEST(DisplayText, ValidTextPassesAndOtherBytesAreReadOrReplacedNeverDropped) {
         {"UTF-8 beside a stray byte", "\xC3\xBC \xFC", "\xC3\xBC \xEF\xBF\xBD",
          "\xC3\x83\xC2\xBC \xC3\xBC"},
     };
-    const unsigned page = lf_ansiCodePage();
+    const unsigned page = ksb::test::ansiCodePage();
     if (ksb::test::kWindows) {
         ASSERT_TRUE(page == 1252 || page == 65001) << "ANSI code page " << page;
     }

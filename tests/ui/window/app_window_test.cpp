@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,11 +116,11 @@ TEST_F(AppWindow, FilledModelShowsStatusStatisticsAndAMessage) {
 }
 
 // The pixels of the text on the red strip (smoothed glyphs are not all pure yellow); the
-// strip's top line is left out.
+// strip's top line is left out, and what a frame may cut off of the client area.
 int lf_stripTextPixels(const ksb::test::Screen& screen) {
     int count = 0;
-    for (int y = kMessageStrip.y1 + 3; y < kMessageStrip.y2; ++y) {
-        for (int x = kMessageStrip.x1; x < kMessageStrip.x2; ++x) {
+    for (int y = kMessageStrip.y1 + 3; y < std::min(kMessageStrip.y2, screen.height); ++y) {
+        for (int x = kMessageStrip.x1; x < std::min(kMessageStrip.x2, screen.width); ++x) {
             count += screen.at(x, y) != colours::red ? 1 : 0;
         }
     }
