@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/program_info.h"
+#include "platform/display_text.h"
 #include "platform/utf_conversion.h"
 
 #include <fmt/format.h>
@@ -70,20 +71,23 @@ PaintedValues lf_paintMainWindow(ui::Canvas& canvas, const PaintSnapshot& snapsh
     painted.staticActive = lf_paintParameterLabels(canvas, snapshot);
     painted.statistics = lf_paintStatistics(canvas, snapshot);
 
+    // The two lines often carry bytes of a file or of the system (a licence's name, a system
+    // error's text) that are not UTF-8; the user sees them read, never an empty strip. The model
+    // and the log keep the bytes.
+    painted.message = platform::displayText(w.message);
+    painted.error = platform::displayText(w.error);
     // The snapshot copied both lines in one hold of the message mutex, so an error set after a
     // message always wins here.
-    if (!w.error.empty()) {
+    if (!painted.error.empty()) {
         canvas.fillRect(kMessageStrip, colours::red);
-        lf_drawTextLine(canvas, kMessageX, kMessageY, w.error, colours::yellow);
+        lf_drawTextLine(canvas, kMessageX, kMessageY, painted.error, colours::yellow);
     } else {
         canvas.fillRect(kMessageStrip, colours::green);
-        if (!w.message.empty()) {
-            lf_drawTextLine(canvas, kMessageX, kMessageY, w.message, colours::yellow);
+        if (!painted.message.empty()) {
+            lf_drawTextLine(canvas, kMessageX, kMessageY, painted.message, colours::yellow);
         }
     }
 
-    painted.message = w.message;
-    painted.error = w.error;
     painted.weather = w.weatherCell;
     painted.traffic = w.trafficCell;
     painted.qnh = w.qnh;

@@ -14,7 +14,6 @@
 #include "core/program_info.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 #include <string>
@@ -94,7 +93,7 @@ int gf_runMainWindow(ui::WindowPort& port, MainWindowEvents& events) {
         const std::string why = port.createFailure();
         const std::string line =
             why.empty() ? std::string("initInstance failed") : "initInstance failed: " + why;
-        std::fprintf(stderr, "%s\n", line.c_str());
+        gf_showStartFailure(line);
         return 1;
     }
     if (!lf_ensureDataFolder()) {

@@ -1,5 +1,6 @@
 #pragma once
-// What a start that cannot go on says, before any window exists: stderr and a message box.
+// What a start that cannot go on says: stderr and a message box, owned by the window where one
+// exists (the program may have no console, and the window may be kept on top).
 #include <filesystem>
 #include <string>
 #include <string_view>

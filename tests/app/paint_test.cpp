@@ -3,9 +3,11 @@
 
 #include "app/paint_fixture.h"
 #include "core/controls.h"
+#include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/program_info.h"
 #include "core/run_values.h"
+#include "platform/display_text.h"
 #include "support/log_capture.h"
 #include "support/recording_canvas.h"
 
@@ -171,7 +173,6 @@ TEST(PaintMainWindow, TextThatIsNotUtf8IsLoggedOnceAndNotDrawn) {
     const Case cases[] = {
         {"user aircraft title", [&](PaintSnapshot& s) { setText(s, WindowText::userTitle, bad); },
          5, 63},
-        {"error line", [&](PaintSnapshot& s) { s.window.error = bad; }, 3, 455},
         {"park airport's name",
          [&](PaintSnapshot& s) { setText(s, WindowText::airportDisplayName, bad); }, 5, 399},
     };
@@ -262,6 +263,40 @@ TEST_F(PaintSnapshotTest, CopiesModelParametersControlStatesAndLock) {
     EXPECT_EQ(canvas.textColour("Airport static parking active:"), colours::yellow);
     EXPECT_EQ(canvas.textColour("days"), colours::black);
     EXPECT_EQ(canvas.textColour("minute"), colours::black);
+}
+
+// The log keeps the bytes a line was shown with; the strip shows them as the system reads
+// them, never empty.
+TEST_F(PaintSnapshotTest, LinesThatAreNotUtf8AreDrawnReadableWhileTheLogKeepsTheBytes) {
+    const std::string licence = "901: ill-formed UTF-8 byte; last read: '\"J\xFC'";
+    const std::string saved = "Saved for J\xFCrgen \xC3";
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::string bytes;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"error line", [&] { gf_showError(licence); }, licence, "Error " + licence},
+        {"message line", [&] { gf_showMessage(saved, true); }, saved, saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore();
+        gf_setMessageSink(&gf_windowMessageSink());
+        LogCapture log;
+        c.show();
+        gf_setMessageSink(nullptr);
+        RecordingCanvas canvas;
+        const PaintedValues painted = lf_paintMainWindow(canvas, gf_takePaintSnapshot());
+
+        const std::string shown = platform::displayText(c.bytes);
+        EXPECT_NE(c.bytes, shown);
+        EXPECT_EQ(canvas.textsAt(3, 455),
+                  std::vector<CanvasOp>{CanvasOp::textAt(3, 455, shown, colours::yellow)});
+        EXPECT_EQ(shown, painted.error.empty() ? painted.message : painted.error);
+        EXPECT_EQ(log.body(), std::vector<std::string>{c.logLine});
+    }
 }
 
 } // namespace

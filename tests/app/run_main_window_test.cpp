@@ -6,6 +6,7 @@
 #include "core/main_window.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
+#include "platform/display_text.h"
 #include "support/file_bytes.h"
 #include "support/manual_clock.h"
 #include "support/scoped_env.h"
@@ -19,6 +20,27 @@
 namespace {
 
 using ksb::test::FakeWindowPort;
+
+// The start's failure box writes to a file instead of showing a box nobody would close.
+class BoxFile {
+public:
+    BoxFile() : env_("KSBY_ERROR_BOX_FILE", file_.string()) {}
+
+    // What the box said on Windows (title, line end, text); Linux shows none, stderr says it.
+    void expectShown(const std::string& text) const {
+#ifdef _WIN32
+        EXPECT_EQ("KSBY_P3D\n" + text, ksb::test::readBytes(file_));
+#else
+        (void)text;
+        EXPECT_FALSE(std::filesystem::exists(file_));
+#endif
+    }
+
+private:
+    ksb::test::TempFolder folder_;
+    std::filesystem::path file_ = folder_ / "box.txt";
+    ksb::test::ScopedEnv env_;
+};
 
 class RunMainWindowTest : public ksb::test::WindowFixture {
 protected:
@@ -64,10 +86,7 @@ TEST_F(RunMainWindowTest, ADataFolderThatCannotBeMadeEndsWithCodeOne) {
     const std::string line =
         "could not create the program data folder " + (appData.path() / "KSBY_P3D").string() + ": ";
 
-    // The box's text goes to a file instead of a box nobody would close.
-    ksb::test::TempFolder boxFolder;
-    const std::filesystem::path boxFile = boxFolder / "box.txt";
-    ksb::test::ScopedEnv box("KSBY_ERROR_BOX_FILE", boxFile.string());
+    const BoxFile box;
 
     testing::internal::CaptureStderr();
     const int code = gf_runMainWindow(port, events);
@@ -80,11 +99,7 @@ TEST_F(RunMainWindowTest, ADataFolderThatCannotBeMadeEndsWithCodeOne) {
     const auto body = log->body();
     ASSERT_FALSE(body.empty());
     EXPECT_EQ("===> " + err.substr(0, err.size() - 1), body.back());
-#ifdef _WIN32
-    EXPECT_EQ("KSBY_P3D\n" + err.substr(0, err.size() - 1), ksb::test::readBytes(boxFile));
-#else
-    EXPECT_FALSE(std::filesystem::exists(boxFile));
-#endif
+    box.expectShown(err.substr(0, err.size() - 1));
 }
 
 TEST_F(RunMainWindowTest, TheReadyFlagIsAwaitedEighteenTimesFiftyMilliseconds) {
@@ -118,15 +133,33 @@ TEST_F(RunMainWindowTest, AReadyFlagThatComesDuringTheWaitOpensTheWindow) {
     EXPECT_TRUE(port.shown());
 }
 
-TEST_F(RunMainWindowTest, AWindowThatCannotBeMadeEndsWithCodeOneAndOneStderrLine) {
-    port.failCreate(true);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, gf_runMainWindow(port, events));
-    EXPECT_EQ("initInstance failed\n", testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(log->contains("initInstance failed"));
-    EXPECT_EQ(nullptr, gf_windowPort());
-    EXPECT_TRUE(port.posted().empty());
-    EXPECT_FALSE(std::filesystem::exists(appData.path() / "KSBY_P3D"));
+// A program started from Explorer has no stderr: the box must say it too. A system's reason
+// comes in the ANSI code page (mingw's system_category texts); the box reads it, stderr keeps
+// the bytes.
+TEST_F(RunMainWindowTest, AWindowThatCannotBeMadeEndsWithCodeOneOneStderrLineAndTheBox) {
+    struct Case {
+        const char* name;
+        std::string reason;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no reason", "", "initInstance failed"},
+        {"a reason in the ANSI code page", "CreateWindowExW failed: Zugriff f\xFCr J\xFCrgen",
+         "initInstance failed: CreateWindowExW failed: Zugriff f\xFCr J\xFCrgen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxFile box;
+        port.failCreate(true, c.reason);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, gf_runMainWindow(port, events));
+        EXPECT_EQ(c.line + "\n", testing::internal::GetCapturedStderr());
+        box.expectShown(platform::displayText(c.line));
+        EXPECT_TRUE(log->contains("initInstance failed"));
+        EXPECT_EQ(nullptr, gf_windowPort());
+        EXPECT_TRUE(port.posted().empty());
+        EXPECT_FALSE(std::filesystem::exists(appData.path() / "KSBY_P3D"));
+    }
 }
 
 TEST_F(RunMainWindowTest, TheCloseButtonEndsTheProgramThroughEndProgram) {

@@ -1,6 +1,7 @@
 #include "support/fake_window_port.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ksb::test {
 
@@ -149,9 +150,15 @@ void FakeWindowPort::setEndBlockReason(std::string_view reason) {
     endBlockReason_ = std::string(reason);
 }
 
-void FakeWindowPort::failCreate(bool fail) {
+void FakeWindowPort::failCreate(bool fail, std::string reason) {
     std::lock_guard lock(mutex_);
     failCreate_ = fail;
+    createFailure_ = std::move(reason);
+}
+
+std::string FakeWindowPort::createFailure() const {
+    std::lock_guard lock(mutex_);
+    return failCreate_ ? createFailure_ : std::string();
 }
 
 void FakeWindowPort::setUserText(std::uint16_t id, std::string text) {

@@ -36,6 +36,7 @@ public:
     // the window is being made; it fails when told to.
     bool create(std::string_view title, int x, int y, int w, int h,
                 ui::WindowEvents& events) override;
+    std::string createFailure() const override;
     void addControl(const ui::ControlSpec& spec) override;
     void show() override;
     // Pumps posts until quit(); whenever the queue runs dry the idle hook runs (it returns false
@@ -58,8 +59,8 @@ public:
     bool takePosted(ui::AppMessage message, std::chrono::milliseconds bound) override;
     void setEndBlockReason(std::string_view reason) override;
 
-    // Test side.
-    void failCreate(bool fail);
+    // Test side. A failing create() reports the reason given through createFailure().
+    void failCreate(bool fail, std::string reason = {});
     // The user types into a field (nothing is recorded as a program write).
     void setUserText(std::uint16_t id, std::string text);
     // The user moves the window; the rectangle the window system reports.
@@ -100,6 +101,7 @@ private:
     mutable std::mutex mutex_;
     ui::WindowEvents* events_ = nullptr;
     bool failCreate_ = false;
+    std::string createFailure_;
     std::optional<CreateCall> created_;
     ui::Rect rect_{0, 0, 0, 0};
     bool displayLost_ = false;

@@ -4,4 +4,6 @@ namespace platform {
 
 void showErrorBox(std::string_view, std::string_view) noexcept {}
 
+void setErrorBoxOwner(void*) noexcept {}
+
 } // namespace platform

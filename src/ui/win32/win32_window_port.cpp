@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/report_exception.h"
+#include "platform/error_box.h"
 #include "platform/win32/windows_api.h"
 #include "ui/win32/gdi_canvas.h"
 #include "ui/win32/monitor_placement.h"
@@ -116,6 +117,7 @@ struct Win32WindowPort::Impl {
             return 0;
         case WM_DESTROY:
             KillTimer(hwnd, kDrainTimer);
+            platform::setErrorBoxOwner(nullptr);
             // The port's own end destroys the window without ending the loop of whoever runs next.
             if (!destroying) {
                 PostQuitMessage(0);
@@ -287,6 +289,8 @@ bool Win32WindowPort::create(std::string_view title, int x, int y, int w, int h,
         impl_->window.store(nullptr);
         return false;
     }
+    // A box shown while the window exists must stay above it, also when it is kept on top.
+    platform::setErrorBoxOwner(made);
     return true;
 }
 

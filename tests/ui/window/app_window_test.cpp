@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,31 @@ TEST_F(AppWindow, FilledModelShowsStatusStatisticsAndAMessage) {
     ASSERT_TRUE(settle());
     const ksb::test::Screen withError = ksb::test::captureClient(port);
     EXPECT_EQ(withError.at(600, 465), colours::red) << "message strip under an error";
+}
+
+// The pixels of the text on the red strip (smoothed glyphs are not all pure yellow); the
+// strip's top line is left out, and what a frame may cut off of the client area.
+int lf_stripTextPixels(const ksb::test::Screen& screen) {
+    int count = 0;
+    for (int y = kMessageStrip.y1 + 3; y < std::min(kMessageStrip.y2, screen.height); ++y) {
+        for (int x = kMessageStrip.x1; x < std::min(kMessageStrip.x2, screen.width); ++x) {
+            count += screen.at(x, y) != colours::red ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A licence file saved in the ANSI code page puts its bytes into error 901's line: the strip
+// shows them read (Windows) or marked (Linux), never empty.
+TEST_F(AppWindow, AnErrorLineThatIsNotUtf8IsDrawnNotLeftEmpty) {
+    gf_showError("901: ill-formed UTF-8 byte; last read: '\"J\xFCrgen M\xFCller'");
+    ASSERT_TRUE(settle());
+    save("app_window_8bit_error");
+    const ksb::test::Screen screen = ksb::test::captureClient(port);
+    EXPECT_EQ(screen.at(600, 465), colours::red) << "message strip under an error";
+    // A line of about fifty characters; an empty strip has none.
+    EXPECT_GT(lf_stripTextPixels(screen), 200);
+    mainWindow.clearError();
 }
 
 } // namespace
