@@ -494,11 +494,9 @@ TEST_F(FinalExitTest, AnExitAskedForDuringARestartsResetRunsAfterItUnderItsOwnRe
         const auto reset = std::find(seen.begin(), seen.end(), "gf_resetTraffic");
         ASSERT_NE(seen.end(), reset);
         EXPECT_EQ(1, std::count(reset, seen.end(), "gf_removeFlightPlanFolder"));
-        const auto posted = port.posted();
-        EXPECT_EQ(std::vector<ui::AppMessage>{ui::AppMessage::EndProgram},
-                  std::vector<ui::AppMessage>(posted.begin() + static_cast<std::ptrdiff_t>(
-                                                                  postedBefore),
-                                              posted.end()));
+        auto posted = port.posted();
+        posted.erase(posted.begin(), posted.begin() + static_cast<std::ptrdiff_t>(postedBefore));
+        EXPECT_EQ(std::vector<ui::AppMessage>{ui::AppMessage::EndProgram}, posted);
         EXPECT_EQ(c.reason, exitReason.load());
         EXPECT_EQ(1, exitInProgress.load());
         EXPECT_EQ(0, activeWorkers.load());

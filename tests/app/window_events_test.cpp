@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace {
 
