@@ -221,7 +221,6 @@ void lf_finalExitSteps(int seconds) {
         // A newer exit owns the flags and the window now.
         return;
     }
-    lf_setFlag(exitInProgress, 0);
     lf_post(ui::AppMessage::StartWorker);
 }
 
@@ -247,7 +246,9 @@ public:
                 }).detach();
             }
         } catch (...) {
-            // Otherwise no exit request, a close included, would ever work again.
+            // Otherwise no exit request, a close included, would ever work again; the reason
+            // goes first, or a caller that asks until its reason shows would never ask again.
+            exitReason = ExitReason::NOT_YET_SET;
             lf_setFlag(exitInProgress, 0);
             throw;
         }
@@ -294,7 +295,6 @@ void lf_restartResets(ExitReason reason) {
     secondTick = false;
     readerError = false;
     stopRequested = 0;
-    exitInProgress = 0;
     flightPaused = false;
     gf_setUserState(UserAircraftState{});
     staticRenewalRequested = false;
@@ -312,16 +312,18 @@ void lf_restartResets(ExitReason reason) {
     // The run's aircraft and tables are gone; their pages go back before the next start-up.
     platform::releaseFreeHeap();
     mainWindow.resetToStart();
+    // Only now may a new exit start: one claimed earlier would run beside the reset and lose its
+    // reason to it.
     exitReason = ExitReason::NOT_YET_SET;
-    ksb::gf_wakeSleepers();
+    lf_setFlag(exitInProgress, 0);
 }
 
 bool lf_showRestartCountdown(int seconds) {
+    const auto cut = [] { return exitInProgress.load() != 0 || stopRequested.load() != 0; };
     if (seconds < 1) {
-        return true;
+        return !cut();
     }
     gf_log(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
-    const auto cut = [] { return exitInProgress.load() != 0 || stopRequested.load() != 0; };
     for (int k = 0; k < seconds; ++k) {
         if (cut()) {
             return false;

@@ -7,7 +7,9 @@
 
 // Runs the exit for exitReason; seconds is a restart's countdown. Never throws.
 void FinalExit(int seconds);
-// Every run-time value back to its start, for a new worker in the same window.
+// Every run-time value back to its start, for a new worker in the same window. The exit's reason
+// is cleared and the exit freed last: an exit asked for meanwhile is refused, and runs when its
+// caller asks again.
 void lf_restartResets(ExitReason reason);
 // Shows the countdown; false when a new exit request or a stop cut it short.
 bool lf_showRestartCountdown(int seconds);

@@ -99,6 +99,7 @@ void MainWindowEvents::requestSessionExit() {
 }
 
 bool MainWindowEvents::onSessionEnding() {
+    sessionEnding_ = true;
     lf_dispatch([&] {
         port_.setEndBlockReason(
             fmt::format("{} removes its aircraft from the simulator and saves its settings",
@@ -110,7 +111,13 @@ bool MainWindowEvents::onSessionEnding() {
 
 void MainWindowEvents::onSessionEnd(bool ending) {
     if (!ending || ended_) {
+        sessionEnding_ = false;
         return;
+    }
+    if (!sessionEnding_) {
+        // An end the system did not ask about first: hold it up and start the exit now, not
+        // one slice later.
+        (void)onSessionEnding();
     }
     lf_dispatch([&] {
         constexpr auto kSlice = std::chrono::milliseconds(100);

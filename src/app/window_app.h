@@ -48,7 +48,8 @@ public:
     bool onSessionEnding() override;
     // Ending: waits, bounded, for the exit to reach its end, asking for it again meanwhile (a
     // restart's countdown lets a new exit start), then ends the program here, since the loop
-    // will not run again. Cancelled: the exit goes on and ends the program through the loop.
+    // will not run again; an end that no onSessionEnding came before first does what that does.
+    // Cancelled: the exit goes on and ends the program through the loop.
     void onSessionEnd(bool ending) override;
 
     // Covers the exit's own bounded waits: the readers' 3 s, a log-out of at most 20 s, 0.5 s,
@@ -66,6 +67,8 @@ private:
     bool displayLostLogged_ = false;
     // EndProgram ran: a session's end that comes after it has nothing left to wait for.
     bool ended_ = false;
+    // The system asked whether the session may end, and no end has come since.
+    bool sessionEnding_ = false;
 };
 
 // Creates every control of controlTable() through the port and registers it in the mirror.

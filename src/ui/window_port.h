@@ -67,7 +67,8 @@ public:
     // it end.
     virtual bool onSessionEnding() { return true; }
     // GUI thread: the session's end is decided (ending) or was cancelled. When ending, the
-    // process may go as soon as this returns, and the message loop delivers nothing more.
+    // process may go as soon as this returns, and the message loop delivers nothing more. It may
+    // come without onSessionEnding before it (the system does not always ask first).
     virtual void onSessionEnd(bool /*ending*/) {}
 };
 

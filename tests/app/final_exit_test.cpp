@@ -2,6 +2,7 @@
 #include "airports/park_airport_state.h"
 #include "app/exit_fixture.h"
 #include "app/final_exit.h"
+#include "app/window_app.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/main_window.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -431,6 +433,77 @@ TEST_F(FinalExitTest, ANewRequestCutsTheCountdownShortAndTheOldExitLeavesTheFlag
     EXPECT_EQ(0, activeWorkers.load());
 }
 
+// The session's end and the display gone ask again every 0.1 s until their exit runs. Asked for
+// between a restart's reset steps, the exit must not start beside the reset (it would run under
+// the reason the reset clears): it runs after the reset, once, under its own reason.
+TEST_F(FinalExitTest, AnExitAskedForDuringARestartsResetRunsAfterItUnderItsOwnReason) {
+    struct Case {
+        const char* name;
+        ExitReason reason;
+        const char* logged;
+        int countdown;
+        void (*ask)(MainWindowEvents&);
+    };
+    const Case cases[] = {
+        {"the Windows session ends", ExitReason::WINDOWS_SESSION_ENDS,
+         "Exiting: WINDOWS SESSION ENDS", 15,
+         [](MainWindowEvents& events) { (void)events.onSessionEnding(); }},
+        {"the display is gone", ExitReason::DISPLAY_LOST, "Exiting: DISPLAY LOST", 5,
+         [](MainWindowEvents& events) { events.onDisplayLost(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // An exit's thread starts later, as a detached thread may.
+        std::deque<std::function<void()>> started;
+        gf_setExitThreadStarter(
+            [&](std::function<void()> body) { started.push_back(std::move(body)); });
+        MainWindowEvents events(port);
+        bool resetDone = false;
+        bool askedAgain = false;
+        LinkServices link = gf_linkServices();
+        link.restartReset = [&] {
+            record("linkRestartReset");
+            c.ask(events);
+            resetDone = true;
+        };
+        gf_setLinkServices(link);
+        // The caller's next ask, 0.1 s on: the first sleep after the reset.
+        clock->setSleepHook([&] {
+            if (resetDone && !askedAgain) {
+                askedAgain = true;
+                c.ask(events);
+            }
+        });
+
+        // The port outlives the rows; this row's posts are the ones after these.
+        const std::size_t postedBefore = port.posted().size();
+        gf_requestExit(ExitReason::RESTART, c.countdown);
+        while (!started.empty()) {
+            const std::function<void()> body = std::move(started.front());
+            started.pop_front();
+            body();
+        }
+
+        const auto body = log->body();
+        EXPECT_EQ(1, std::count(body.begin(), body.end(), "Exiting: RESTART"));
+        EXPECT_EQ(1, std::count(body.begin(), body.end(), c.logged));
+        EXPECT_FALSE(log->contains("NOT_YET_SET"));
+        const Calls seen = takeCalls();
+        const auto reset = std::find(seen.begin(), seen.end(), "gf_resetTraffic");
+        ASSERT_NE(seen.end(), reset);
+        EXPECT_EQ(1, std::count(reset, seen.end(), "gf_removeFlightPlanFolder"));
+        auto posted = port.posted();
+        posted.erase(posted.begin(), posted.begin() + static_cast<std::ptrdiff_t>(postedBefore));
+        EXPECT_EQ(std::vector<ui::AppMessage>{ui::AppMessage::EndProgram}, posted);
+        EXPECT_EQ(c.reason, exitReason.load());
+        EXPECT_EQ(1, exitInProgress.load());
+        EXPECT_EQ(0, activeWorkers.load());
+        clock->setSleepHook({});
+    }
+}
+
 TEST_F(FinalExitTest, AFailingStepIsReportedAndStillEndsTheWindow) {
     engine->onCall = [](std::string_view name) {
         if (name == "gf_removeFlightPlanFolder") {
@@ -523,8 +596,10 @@ TEST_F(FinalExitTest, AnExitThreadThatCannotStartLeavesTheExitFree) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "thread");
     });
-    EXPECT_THROW(gf_requestExit(ExitReason::USER_CLOSED_SIM, 0), std::system_error);
+    EXPECT_THROW(gf_requestExit(ExitReason::WINDOWS_SESSION_ENDS, 0), std::system_error);
     EXPECT_EQ(0, exitInProgress.load());
+    // A caller that asks until its reason shows asks again.
+    EXPECT_EQ(ExitReason::NOT_YET_SET, exitReason.load());
     // A later request starts an exit again.
     gf_setExitThreadStarter([](std::function<void()> body) { body(); });
     gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);

@@ -12,7 +12,10 @@
 #include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -234,6 +237,56 @@ TEST_F(WindowEventsTest, TheSessionsEndRunsTheExitAndEndsTheProgramInItsLastMess
         // Once the program ended, a later end has nothing to wait for.
         events.onSessionEnd(true);
         EXPECT_EQ(c.wantTakes, port.takeCalls());
+    }
+}
+
+// The system may end the session without asking first: the end then does what the question
+// does, before its first wait: the block reason, then the exit asked for.
+TEST_F(WindowEventsTest, AnEndThatWasNotAskedAboutFirstHoldsItUpAndAsksForTheExitAtOnce) {
+    struct Seen {
+        ExitReason reason;
+        std::optional<std::string> blockReason;
+        std::size_t takesBefore;
+        bool operator==(const Seen&) const = default;
+    };
+    // Records what the port showed when the exit was asked for; the exit ends at once.
+    class Handler final : public ksb::ExitHandler {
+    public:
+        explicit Handler(ksb::test::FakeWindowPort& port) : port_(port) {}
+        void requestExit(ExitReason reason, int) override {
+            seen.push_back({reason, port_.endBlockReason(), port_.takeCalls()});
+            exitReason = reason;
+            port_.post(ui::AppMessage::EndProgram);
+        }
+        std::vector<Seen> seen;
+
+    private:
+        ksb::test::FakeWindowPort& port_;
+    };
+    struct Case {
+        const char* name;
+        bool ending;
+        std::vector<Seen> want;
+        std::optional<int> wantQuit;
+    };
+    const std::string reason = "KSBY_P3D removes its aircraft from the simulator and saves its "
+                               "settings";
+    const Case cases[] = {
+        {"ending", true, {{ExitReason::WINDOWS_SESSION_ENDS, reason, 0}}, 0},
+        {"cancelled", false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ksb::test::FakeWindowPort port;
+        Handler handler(port);
+        gf_setExitHandler(&handler);
+        exitReason = ExitReason::NOT_YET_SET;
+        MainWindowEvents events(port);
+        events.onSessionEnd(c.ending);
+        gf_setExitHandler(&*exits);
+        EXPECT_EQ(c.want, handler.seen);
+        EXPECT_EQ(c.wantQuit, port.quitCode());
+        EXPECT_EQ(c.ending ? 1u : 0u, port.takeCalls());
     }
 }
 

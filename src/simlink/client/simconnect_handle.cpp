@@ -9,7 +9,7 @@ SimConnectHandle::SimConnectHandle() {
 }
 
 SimConnectHandle::~SimConnectHandle() {
-    release();
+    (void)release();
     sc::gf_unlinkHandle(this);
 }
 
@@ -158,9 +158,16 @@ std::uint64_t SimConnectHandle::droppedMessages() const {
 
 namespace sc {
 
-void gf_releaseHandle(SimConnectHandle* handle) {
+void gf_freeHandle(SimConnectHandle* handle) {
     gf_unlinkHandle(handle);
-    delete handle;
+    // A completion still inside the transport would touch freed memory: it stays allocated.
+    if (handle->release()) {
+        delete handle;
+    }
+}
+
+void gf_releaseHandle(SimConnectHandle* handle) {
+    gf_freeHandle(handle);
     if (gf_handleCount() == 0) {
         gf_clearSocketsStarted();
     }

@@ -75,6 +75,9 @@ private:
 
 namespace sc {
 
+// Unlinks, releases the transport and frees the handle; a handle whose transport release() must
+// leave allocated is only unlinked.
+void gf_freeHandle(SimConnectHandle* handle);
 // Unlinks, closes without a reason and frees the handle, without the close's waits: the failure
 // paths of an open, and capture handles.
 void gf_releaseHandle(SimConnectHandle* handle);

@@ -89,7 +89,7 @@ ScResult SimConnect_Close(SimConnectHandle* handle) {
     // What was just flushed leaves before the socket is shut down.
     handle->waitSendListEmpty(milliseconds(1000));
     handle->onClosed(ScCloseReason::none, kScOk);
-    delete handle;
+    sc::gf_freeHandle(handle);
     ksb::gf_sleepFor(milliseconds(250));
     if (sc::gf_handleCount() == 0) {
         for (int i = 0; i < 20 && sc::gf_liveTransportCount() > 0; ++i) {

@@ -114,6 +114,10 @@ void SimConnectTransport::releaseBuffers() {
         std::lock_guard lock(capture_->mutex);
         capture_->released = true;
     }
+    forgetLive();
+}
+
+void SimConnectTransport::forgetLive() {
     if (live_) {
         live_ = false;
         gf_removeLiveTransport();

@@ -47,6 +47,13 @@ std::optional<CloseCause> gf_closeCauseOfStatus(std::uint32_t status, TransportK
 // reports it (0xFFFFFFFF: not connected).
 bool gf_connectTookTooLong(TransportState state, TransportKind kind, std::uint32_t connectSeconds);
 
+#ifdef _WIN32
+// Tests of the Windows transport: the bound of each of release()'s waits for the I/O (zero: the
+// default), and a step each completion takes inside the transport's steps (null: none).
+void gf_setIoDrainBoundForTests(std::chrono::milliseconds bound);
+void gf_setCompletionHookForTests(void (*hook)());
+#endif
+
 class SimConnectTransport {
 public:
     SimConnectTransport();
@@ -80,8 +87,9 @@ public:
     void waitSendListEmpty(std::chrono::milliseconds bound);
     // Closes without a reason when still open, waits for the I/O to end, closes the socket (and
     // a pipe's events) once, frees the buffers. Idempotent; only the owner calls it, never an I/O
-    // thread.
-    void release();
+    // thread. False when a completion still ran inside the transport at the bound (Windows):
+    // the transport is then left as it is, and its owner must never free it.
+    [[nodiscard]] bool release();
     // Bytes as if read from the socket (capture transports; the calling thread acts as reader).
     void feedReceived(std::span<const std::uint8_t> bytes);
 
@@ -118,6 +126,8 @@ private:
                bool disableNagle);
     // The end of release(), once no I/O runs: the lists, the receive buffer, the live count.
     void releaseBuffers();
+    // Out of the live count (once).
+    void forgetLive();
 
     std::atomic<TransportState> state_{TransportState::closed};
     TransportKind kind_ = TransportKind::socket;

@@ -7,6 +7,7 @@
 #include "simlink/client/simconnect_globals.h"
 #include "simlink/client/simconnect_handle.h"
 #include "support/file_bytes.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/open_handles.h"
 #include "support/raw_byte_server.h"
@@ -17,7 +18,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <fmt/format.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -394,5 +398,71 @@ TEST_F(TransportTest, OpenFailuresReleaseTheNewHandle) {
     EXPECT_EQ(sc::gf_handleCount(), 0u);
     EXPECT_FALSE(sc::gf_socketsStarted());
 }
+
+#ifdef _WIN32
+// The completion the test keeps inside the transport's steps, until it lets it go.
+struct HeldCompletion {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool inside = false;
+    bool letGo = false;
+};
+HeldCompletion heldCompletion;
+
+void lf_holdFirstCompletion() {
+    std::unique_lock lock(heldCompletion.mutex);
+    if (heldCompletion.inside) {
+        return;
+    }
+    heldCompletion.inside = true;
+    heldCompletion.cv.notify_all();
+    heldCompletion.cv.wait_for(lock, kBound, [] { return heldCompletion.letGo; });
+}
+
+// A completion that is still inside the transport's steps when the bounded waits of the close
+// end: the transport is left allocated for it, with one log line, instead of being freed under it.
+TEST_F(TransportTest, ACompletionStillRunningAtTheBoundKeepsItsTransportAllocated) {
+    struct Restore {
+        ~Restore() {
+            sc::gf_setCompletionHookForTests(nullptr);
+            sc::gf_setIoDrainBoundForTests(milliseconds(0));
+        }
+    } restore;
+    {
+        std::lock_guard lock(heldCompletion.mutex);
+        heldCompletion.inside = false;
+        heldCompletion.letGo = false;
+    }
+    auto server = serve(RawByteServer::Endpoint::ipv4);
+    sc::gf_setIoDrainBoundForTests(milliseconds(1));
+    sc::gf_setCompletionHookForTests(&lf_holdFirstCompletion);
+    ASSERT_TRUE(server->send(sctest::lf_eventMessage(1, 2, 3), {}));
+    {
+        std::unique_lock lock(heldCompletion.mutex);
+        ASSERT_TRUE(heldCompletion.cv.wait_for(lock, kBound, [] { return heldCompletion.inside; }));
+    }
+
+    const ksb::test::LogCapture log;
+    SimConnectHandle* const kept = handle_;
+    const std::uint32_t id = kept->transportId();
+    handle_ = nullptr;
+    EXPECT_EQ(SimConnect_Close(kept), kScOk);
+
+    EXPECT_EQ(log.linesWith("SimConnect transport"),
+              std::vector<std::string>{fmt::format(
+                  "===> SimConnect transport {}: its I/O did not end after cancel and close and a "
+                  "completion still runs in it; the transport and its I/O state are left "
+                  "allocated",
+                  id)});
+    // Still the transport the completion is in.
+    EXPECT_EQ(kept->transportId(), id);
+    EXPECT_EQ(kept->state(), sc::TransportState::closed);
+    {
+        std::lock_guard lock(heldCompletion.mutex);
+        heldCompletion.letGo = true;
+    }
+    heldCompletion.cv.notify_all();
+}
+#endif
 
 } // namespace

@@ -66,12 +66,12 @@ void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
         io_->reader = std::thread(&Io::readerLoop, std::ref(*this));
         io_->writer = std::thread(&Io::writerLoop, std::ref(*this));
     } catch (...) {
-        release();
+        (void)release();
         throw;
     }
 }
 
-void SimConnectTransport::release() {
+bool SimConnectTransport::release() {
     close(ScCloseReason::none, kScOk);
     if (io_ && io_->reader.joinable()) {
         io_->reader.join();
@@ -81,6 +81,7 @@ void SimConnectTransport::release() {
     }
     socket_.close();
     releaseBuffers();
+    return true;
 }
 
 void SimConnectTransport::startNextWrite() {

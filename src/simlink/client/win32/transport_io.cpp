@@ -2,7 +2,8 @@
 // a time, completed on the system thread pool. Each posted operation holds a reference; the
 // owner holds one more, and release() waits until only its own is left before the handle, the
 // pipe's events and the buffers go. A completion reaches the transport through its Io, so an Io
-// whose I/O never ends can be cut loose from the transport and left allocated.
+// whose I/O never ends can be cut loose from the transport and left allocated; a completion that
+// stays inside the transport's steps keeps the transport allocated as well.
 // winsock2.h before windows.h, which would otherwise bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -18,6 +19,7 @@
 #include "simlink/client/simconnect_transport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +34,14 @@ namespace {
 // Cancelled I/O completes at once; this only bounds a system that never completes it.
 constexpr std::chrono::milliseconds kIoDrainBound(10000);
 constexpr std::chrono::milliseconds kIoDrainStep(50);
+// 0: kIoDrainBound.
+std::atomic<std::chrono::milliseconds::rep> ioDrainBoundForTests{0};
+std::atomic<void (*)()> completionHookForTests{nullptr};
+
+std::chrono::milliseconds lf_ioDrainBound() {
+    const auto bound = ioDrainBoundForTests.load();
+    return bound > 0 ? std::chrono::milliseconds(bound) : kIoDrainBound;
+}
 
 // The NTSTATUS of an operation that failed before it was posted, for the same mapping as a
 // completion's.
@@ -114,7 +124,8 @@ struct SimConnectTransport::Io {
     // passed.
     bool drain(HANDLE handle) {
         std::unique_lock lock(refMutex);
-        for (std::chrono::milliseconds waited{0}; refs > 1 && waited < kIoDrainBound;
+        const std::chrono::milliseconds bound = lf_ioDrainBound();
+        for (std::chrono::milliseconds waited{0}; refs > 1 && waited < bound;
              waited += kIoDrainStep) {
             if (handle != nullptr) {
                 lock.unlock();
@@ -126,13 +137,18 @@ struct SimConnectTransport::Io {
         return refs <= 1;
     }
 
-    // Cuts the owner loose and waits, bounded, for completions inside its steps; the caller then
-    // leaves this Io, its pool and the receive storage allocated.
-    void orphan(ReceiveBuffer& receive) {
+    // Cuts the owner loose and waits, bounded, for completions inside its steps; only then takes
+    // the receive storage, where a posted read may still land. The caller leaves this Io and its
+    // pool allocated. False when a completion still runs in the owner's steps at the bound: the
+    // owner must then stay allocated too, receive storage and all.
+    bool orphan(ReceiveBuffer& receive) {
         std::unique_lock lock(refMutex);
         owner = nullptr;
+        if (!refCv.wait_for(lock, lf_ioDrainBound(), [this] { return running == 0; })) {
+            return false;
+        }
         orphanedReceive = std::move(receive);
-        refCv.wait_for(lock, kIoDrainBound, [this] { return running == 0; });
+        return true;
     }
 
     // The owner for a completion, counted as running; null for an orphan's.
@@ -281,6 +297,9 @@ void CALLBACK SimConnectTransport::Io::completed(PTP_CALLBACK_INSTANCE, void* co
     Io& io = *static_cast<Io*>(context);
     SimConnectTransport* owner = io.enter();
     if (owner != nullptr) {
+        if (void (*hook)() = completionHookForTests.load()) {
+            hook();
+        }
         auto* record = static_cast<OVERLAPPED*>(overlapped);
         // The record's status is the NTSTATUS the mapping speaks of; result its Win32 error.
         const auto status = static_cast<std::uint32_t>(record->Internal);
@@ -350,13 +369,13 @@ void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
     io_->pool = ::CreateThreadpoolIo(Io::handleOf(*this), &Io::completed, io_.get(), nullptr);
     if (io_->pool == nullptr) {
         const DWORD error = ::GetLastError();
-        release();
+        (void)release();
         throw std::system_error(static_cast<int>(error), std::system_category(),
                                 "CreateThreadpoolIo");
     }
     reset();
     if (kind_ == TransportKind::pipe && io_->writeEvent == nullptr) {
-        release();
+        (void)release();
         throw std::system_error(ERROR_NOT_ENOUGH_MEMORY, std::system_category(), "CreateEvent");
     }
     gf_addLiveTransport();
@@ -364,7 +383,7 @@ void SimConnectTransport::attach(platform::Socket socket, TransportKind kind,
     Io::postRead(*this);
 }
 
-void SimConnectTransport::release() {
+bool SimConnectTransport::release() {
     close(ScCloseReason::none, kScOk);
     if (io_ && io_->pool != nullptr) {
         if (!io_->drain(Io::handleOf(*this))) {
@@ -373,13 +392,22 @@ void SimConnectTransport::release() {
             if (!io_->drain(nullptr)) {
                 // Freeing what a completion may still reach would corrupt memory later; a few
                 // kilobytes kept until the process ends cost nothing.
+                if (!io_->orphan(receive_)) {
+                    gf_logLine(fmt::format("SimConnect transport {}: its I/O did not end after "
+                                           "cancel and close and a completion still runs in "
+                                           "it; the transport and its I/O state are left "
+                                           "allocated",
+                                           transportId()));
+                    // Nothing more of it is touched here: the completion owns it now.
+                    forgetLive();
+                    return false;
+                }
                 gf_logLine(fmt::format("SimConnect transport {}: its I/O did not end after "
                                        "cancel and close; its I/O state is left allocated",
                                        transportId()));
-                io_->orphan(receive_);
                 (void)io_.release();
                 releaseBuffers();
-                return;
+                return true;
             }
         }
         ::WaitForThreadpoolIoCallbacks(io_->pool, FALSE);
@@ -392,6 +420,15 @@ void SimConnectTransport::release() {
         io_->writing.reset();
     }
     releaseBuffers();
+    return true;
+}
+
+void gf_setIoDrainBoundForTests(std::chrono::milliseconds bound) {
+    ioDrainBoundForTests = bound.count();
+}
+
+void gf_setCompletionHookForTests(void (*hook)()) {
+    completionHookForTests = hook;
 }
 
 void SimConnectTransport::startNextWrite() {
