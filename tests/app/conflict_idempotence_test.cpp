@@ -7,6 +7,8 @@
 #include "core/globals.h"
 #include "core/time_of_week.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 

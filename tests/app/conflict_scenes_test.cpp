@@ -4,6 +4,7 @@
 // or by the 61-s twin pass.
 #include "conflict_scene_fixture.h"
 
+#include "core/globals.h"
 #include "support/leg_track.h"
 
 #include <fmt/format.h>
