@@ -70,7 +70,8 @@ void gf_setAirportWalkSeams(std::function<void(AirportScanTask)> startWorker,
                             std::function<void(std::filesystem::recursive_directory_iterator&)>
                                 increment = {});
 
-// One text of the folder list: skipped when empty or stock, reported when missing or no folder.
+// One text of the folder list: skipped when empty or stock, reported when missing or no folder,
+// or when it cannot be made a path or its status cannot be read.
 void lf_scanSceneryPath(const std::string& folderText, const AirportWalkContext& context);
 // Walks the folder and decodes every BGL file with an airport section on a worker (at most
 // workerLimit at once); returns when every worker it started has ended.

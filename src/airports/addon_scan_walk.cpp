@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <system_error>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -250,9 +250,16 @@ void lf_scanSceneryPath(const std::string& folderText, const AirportWalkContext&
     if (folderText.empty()) {
         return;
     }
-    const fs::path folder = platform::toNativePath(folderText);
-    std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
+    fs::path folder;
+    fs::file_status status;
+    try {
+        folder = platform::toNativePath(folderText);
+        // Throws for anything but a missing folder.
+        status = fs::status(folder);
+    } catch (const std::runtime_error& e) {
+        gf_showMessage(fmt::format("{} cannot be read ({}), skipped!", folderText, e.what()), true);
+        return;
+    }
     if (!fs::exists(status)) {
         gf_showMessage(folderText + " does not exist, skipped!", true);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -108,7 +109,8 @@ void WindowTrace::afterPaint(const PaintedValues& painted) {
     if (!out_.is_open() || !out_) {
         const int error = errno != 0 ? errno : EIO;
         failed_ = true;
-        gf_logLine(fmt::format("window trace {}: {}", file_.string(), std::strerror(error)));
+        gf_logLine(fmt::format("window trace {}: {}", platform::utf8FromPath(file_),
+                               std::strerror(error)));
     }
 }
 
@@ -116,7 +118,8 @@ void gf_traceWindowPaint(const PaintedValues& painted) {
     // Only the GUI thread paints, so the first paint decides alone.
     static const std::unique_ptr<WindowTrace> trace = [] {
         const auto file = platform::environmentValue("KSBY_WINDOW_TRACE");
-        return file ? std::make_unique<WindowTrace>(*file) : std::unique_ptr<WindowTrace>();
+        return file ? std::make_unique<WindowTrace>(platform::pathFromUtf8(*file))
+                    : std::unique_ptr<WindowTrace>();
     }();
     if (trace) {
         trace->afterPaint(painted);

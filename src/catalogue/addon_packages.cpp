@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -36,10 +37,20 @@ bool lf_isAbsoluteText(std::string_view text) {
     return drive || text.starts_with('/') || text.starts_with("\\\\");
 }
 
-// A relative text joined to its base folder; an absolute one as it stands.
-std::string lf_rootFolderText(const fs::path& base, const std::string& text) {
-    return lf_isAbsoluteText(text) ? text
-                                   : platform::utf8FromPath(platform::toNativePath(base, text));
+// Appends the root folder of the text: a relative text joined to the folder that base() makes,
+// an absolute one as it stands. One that cannot be made a path is logged and left out.
+template <class Base>
+void lf_appendRootFolder(const std::string& text, Base base,
+                         std::vector<std::string>& rootFolders) {
+    if (lf_isAbsoluteText(text)) {
+        rootFolders.push_back(text);
+        return;
+    }
+    try {
+        rootFolders.push_back(platform::utf8FromPath(platform::toNativePath(base(), text)));
+    } catch (const std::runtime_error& e) {
+        gf_log(lf_unreadableFolderLine(text, e));
+    }
 }
 
 bool lf_hasPathKey(std::string_view line) {
@@ -66,8 +77,15 @@ std::string lf_simFilePath(std::string_view file) {
 }
 
 void lf_exploreAddonXml(const std::string& packageFolder, std::vector<std::string>& rootFolders) {
-    const fs::path base = platform::toNativePath(packageFolder);
-    const fs::path xml = platform::toNativePath(base, "add-on.xml");
+    fs::path base;
+    fs::path xml;
+    try {
+        base = platform::toNativePath(packageFolder);
+        xml = platform::toNativePath(base, "add-on.xml");
+    } catch (const std::runtime_error& e) {
+        gf_log(lf_unreadableFolderLine(packageFolder, e));
+        return;
+    }
     gf_log("   exploring " + xml.string());
     std::vector<std::string> lines;
     if (!lf_readAddOnFile(xml, lines)) {
@@ -94,11 +112,15 @@ void lf_isAiAircraftPath(const std::string& line, std::vector<std::string>& root
         rootFolders.push_back(text);
         return;
     }
-    rootFolders.push_back(
-        lf_rootFolderText(platform::toNativePath(SIM_INSTALL_PATH.value()), text));
+    lf_appendRootFolder(
+        text, [] { return platform::toNativePath(SIM_INSTALL_PATH.value()); }, rootFolders);
 }
 
 } // namespace
+
+std::string lf_unreadableFolderLine(std::string_view folderText, const std::exception& error) {
+    return fmt::format("{} cannot be read ({}), skipped!", folderText, error.what());
+}
 
 void lf_readCfgSections(const std::vector<std::string>& lines,
                         const std::vector<std::string_view>& headerWords,
@@ -150,7 +172,9 @@ void lf_findSimObjectsInPackage(const std::vector<std::string>& lines,
                 continue;
             }
             gf_log("      Simobjects found:" + text);
-            rootFolders.push_back(lf_rootFolderText(platform::pathFromUtf8(packageFolder), text));
+            lf_appendRootFolder(
+                text, [&packageFolder] { return platform::pathFromUtf8(packageFolder); },
+                rootFolders);
             continue;
         }
         if (lf_containsAny(line, {"SimObjects", "SIMOBJECTS", "Simobjects", "simobjects"})) {

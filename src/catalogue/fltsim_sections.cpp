@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <list>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -30,8 +31,8 @@ void lf_drop(const FltSimSection& section, std::string_view what) {
 
 fs::file_type lf_itemType(const std::string& folder, const std::string& name) {
     const std::string item = lf_itemName(name);
-    // Throws for anything but a missing item (a name too long, no permission). The exact name
-    // first: one query instead of the case-insensitive lookup's several.
+    // Throws for anything but a missing item (a name too long, a text that is no path). The
+    // exact name first: one query instead of the case-insensitive lookup's several.
     const fs::file_type exact =
         fs::status(platform::pathFromUtf8(folder) / platform::pathFromUtf8(item)).type();
     if (exact != fs::file_type::not_found) {
@@ -73,20 +74,9 @@ std::vector<LiveryRecord> lf_processSection(FltSimSection& section,
             return {};
         }
     }
-    const std::string modelName = "model." + section.model;
-    const std::string textureName = "texture." + section.texture;
-    const std::string simName = section.sim + ".air";
-    const std::string* missing = nullptr;
-    if (!lf_itemIsDirectory(section.folder, modelName)) {
-        missing = &modelName;
-    } else if (!lf_itemIsDirectory(section.folder, textureName)) {
-        missing = &textureName;
-    } else if (!lf_itemIsRegularFile(section.folder, simName)) {
-        missing = &simName;
-    }
-    if (missing != nullptr) {
-        lf_addIncompleteSectionLine(fmt::format(
-            "{} {} does not exist", lf_itemText(section.folder, *missing), section.header));
+    if (!lf_sectionItemsExist(section, {{"model." + section.model, fs::file_type::directory},
+                                        {"texture." + section.texture, fs::file_type::directory},
+                                        {section.sim + ".air", fs::file_type::regular}})) {
         return {};
     }
     if (section.title.empty()) {
@@ -279,12 +269,24 @@ std::string lf_itemName(std::string name) {
     return name;
 }
 
-bool lf_itemIsDirectory(const std::string& folder, const std::string& name) {
-    return lf_itemType(folder, name) == fs::file_type::directory;
-}
-
-bool lf_itemIsRegularFile(const std::string& folder, const std::string& name) {
-    return lf_itemType(folder, name) == fs::file_type::regular;
+bool lf_sectionItemsExist(const FltSimSection& section, std::initializer_list<SectionItem> items) {
+    for (const SectionItem& item : items) {
+        fs::file_type type = fs::file_type::none;
+        try {
+            type = lf_itemType(section.folder, item.name);
+        } catch (const std::runtime_error& e) {
+            // A name the file system refuses (too long, not in the code page) costs its section
+            // only, not the file's other sections.
+            lf_drop(section, fmt::format("{} cannot be looked up: {}", item.name, e.what()));
+            return false;
+        }
+        if (type != item.type) {
+            lf_addIncompleteSectionLine(fmt::format(
+                "{} {} does not exist", lf_itemText(section.folder, item.name), section.header));
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string lf_itemText(const std::string& folder, const std::string& name) {

@@ -2,10 +2,13 @@
 // The lines of one aircraft.cfg or sim.cfg file as livery records: the numbering check of its
 // [fltsim.N] headers, its type code, and each section checked against its folders, the aircraft
 // database, the fixes and the don't-use titles. Every problem becomes a report line
-// (catalogue/scan_state.h) or a log line; nothing stops the scan but a file-system error.
+// (catalogue/scan_state.h) or a log line; an item that cannot be looked up drops its section
+// alone.
 #include "core/catalogue_records.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +65,15 @@ bool gf_takeSharedSectionKeys(FltSimSection& section, const std::string& line, S
                               RegistrationCheck checkRegistration);
 // The item names of a section, as Windows resolves them (trailing points and blanks dropped).
 std::string lf_itemName(std::string name);
-// Whether the item named in the file's folder is a directory (or a regular file); throws
-// std::filesystem::filesystem_error for a query failing for another reason than a missing item.
-bool lf_itemIsDirectory(const std::string& folder, const std::string& name);
-bool lf_itemIsRegularFile(const std::string& folder, const std::string& name);
+// An item a section names in its file's folder, and the type it must have there.
+struct SectionItem {
+    std::string name;
+    std::filesystem::file_type type;
+};
+// Whether every item is there with its type, checked in order. The first that is missing, or
+// whose lookup fails (a name too long, a text that cannot be made a path), is reported in the
+// incomplete-sections list and the section is dropped.
+bool lf_sectionItemsExist(const FltSimSection& section, std::initializer_list<SectionItem> items);
 // The text naming an item of the folder in report lines.
 std::string lf_itemText(const std::string& folder, const std::string& name);
 

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -157,20 +160,10 @@ LiveryRecord lf_processIvaoSection(FltSimSection& section, std::vector<std::stri
             return {};
         }
     }
-    const std::string modelName = "model." + section.model;
-    const std::string simName = section.sim + ".air";
-    const std::string textureName = "texture." + section.texture;
-    const std::string* missing = nullptr;
-    if (!lf_itemIsDirectory(section.folder, modelName)) {
-        missing = &modelName;
-    } else if (!lf_itemIsRegularFile(section.folder, simName)) {
-        missing = &simName;
-    } else if (!lf_itemIsDirectory(section.folder, textureName)) {
-        missing = &textureName;
-    }
-    if (missing != nullptr) {
-        lf_addIncompleteSectionLine(fmt::format(
-            "{} {} does not exist", lf_itemText(section.folder, *missing), section.header));
+    if (!lf_sectionItemsExist(section,
+                              {{"model." + section.model, fs::file_type::directory},
+                               {section.sim + ".air", fs::file_type::regular},
+                               {"texture." + section.texture, fs::file_type::directory}})) {
         return {};
     }
     if (section.title.empty()) {

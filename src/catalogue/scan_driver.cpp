@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -94,9 +95,16 @@ void lf_scanRootFolder(const std::string& folderText, RootScanCounters& counters
     if (folderText.empty()) {
         return;
     }
-    const fs::path folder = platform::toNativePath(folderText);
-    // Throws for anything but a missing folder.
-    const fs::file_status status = fs::status(folder);
+    fs::path folder;
+    fs::file_status status;
+    try {
+        folder = platform::toNativePath(folderText);
+        // Throws for anything but a missing folder.
+        status = fs::status(folder);
+    } catch (const std::runtime_error& e) {
+        gf_log(lf_unreadableFolderLine(folderText, e));
+        return;
+    }
     if (status.type() == fs::file_type::not_found) {
         gf_log(folderText + " does not exist, skipped!");
         return;

@@ -2,11 +2,15 @@
 // steps, the off-line learning set-up, the report file and the result.
 #include "addon_scan_fixture.h"
 #include "airports/bgl_decode.h"
+#include "platform/utf8_path.h"
+#include "support/on_windows.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 namespace ksb::test {
 namespace {
@@ -66,6 +70,42 @@ TEST_F(AddonScanTest, TheFolderStepSkipsWhatItCannotScan) {
     for (const RecordedMessage& message : messages.all()) {
         EXPECT_TRUE(message.log) << message.text;
     }
+}
+
+// scenery.cfg as an 8-bit file gives it: a folder named in Windows-1252 is scanned, one whose
+// status cannot be read is skipped with its line, and the scan goes on.
+TEST_F(AddonScanTest, AnEightBitSceneryCfgScansEveryFolderItCan) {
+    const fs::path drive = fs::current_path() / "drive";
+    // The 1252 text names those bytes on Linux, the code page's letters on Windows.
+    writeAirportBgl(drive /
+                        platform::pathFromUtf8(kWindows ? "EDDM Flughafen M\xC3\xBCnchen"
+                                                        : "EDDM Flughafen M\xFCnchen") /
+                        "EDDM.bgl",
+                    "EDDM", 1);
+    writeAirportBgl(drive / "EHAM" / "EHAM.bgl", "EHAM", 1);
+    const ScopedDrive driveD('D', drive);
+    const std::string& d = driveD.root();
+    // Linux refuses a component of more than 255 bytes; Windows reports such a name missing.
+    const std::string tooLong(300, 'x');
+    const fs::path programData = fs::current_path() / "programdata";
+    writeBytes(programData / "Lockheed Martin/Prepar3D v5/scenery.cfg",
+               "[Area.001]\nActive=TRUE\nLocal=" + d + "\\EDDM Flughafen M\xFCnchen\n" +
+                   "[Area.002]\nActive=TRUE\nLocal=" + d + "\\" + tooLong + "\n" +
+                   "[Area.003]\nActive=TRUE\nLocal=" + d + "\\EHAM\n");
+    const ScopedEnv env("KSBY_PROGRAMDATA", programData.string());
+    std::vector<std::string> folders;
+    EXPECT_TRUE(gf_scanAddonAirports(true, folders));
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EDDM.xml"));
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EHAM.xml"));
+    const std::string text = d + "\\" + tooLong;
+    EXPECT_EQ((std::vector<std::string>{
+                  kWindows ? text + " does not exist, skipped!"
+                           : fmt::format("{} cannot be read ({}), skipped!", text,
+                                         fs::filesystem_error(
+                                             "status", drive / tooLong,
+                                             std::make_error_code(std::errc::filename_too_long))
+                                             .what())}),
+              messages.messages());
 }
 
 TEST_F(AddonScanTest, TheWalkDecodesOnlyBglFilesWithAnAirportSection) {

@@ -1,4 +1,5 @@
 #include "park_airport_fixture.h"
+#include "support/on_windows.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

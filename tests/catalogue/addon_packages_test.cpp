@@ -1,6 +1,7 @@
 // The AI add-on packages of add-ons.cfg (with their add-on.xml) and simobjects.cfg.
 #include "catalogue/addon_packages.h"
 #include "catalogue_test_fixture.h"
+#include "platform/utf8_path.h"
 #include "support/livery_tree.h"
 #include "support/native_path_text.h"
 #include "support/on_windows.h"
@@ -135,6 +136,27 @@ TEST_F(AddonPackagesTest, RelativeSimObjectsPathsJoinTheInstallFolder) {
     std::vector<std::string> roots;
     lf_readSimObjectsCfg(roots);
     EXPECT_EQ((std::vector<std::string>{joined("/sim/Prepar3D v5/MyFolder/AI")}), roots);
+}
+
+// add-ons.cfg as an 8-bit file gives it: a package folder named in Windows-1252 (the user's own
+// Documents folder, say) is explored, and its relative component joins it.
+TEST_F(AddonPackagesTest, AnEightBitPackageFolderIsExplored) {
+    // The 1252 text names those bytes on Linux, the code page's letters on Windows.
+    const fs::path package =
+        tree / "addons" / platform::pathFromUtf8(kWindows ? "Fl\xC3\xB8y AI" : "Fl\xF8y AI");
+    writeBytes(package / "add-on.xml",
+               "<SimBase.Document>\n  <AddOn.Component>\n    <Category>SimObjects</Category>\n"
+               "    <Path>SimObjects</Path>\n  </AddOn.Component>\n</SimBase.Document>\n");
+    writeBytes(tree / "appdata/Lockheed Martin/Prepar3D v5/add-ons.cfg",
+               "[Package.0]\nPATH=" + joined("/addons/Fl") + "\xF8y AI\nACTIVE=true\n" +
+                   "[Package.1]\nPATH=" + fx() + "/addons/AIPack\nACTIVE=true\n");
+    std::vector<std::string> roots;
+    lf_readAddOnsCfg(roots);
+    EXPECT_EQ(
+        (std::vector<std::string>{platform::utf8FromPath((package / "SimObjects").make_preferred()),
+                                  fx() + "/addons/AIPack/SimObjects/Airplanes"}),
+        roots);
+    EXPECT_TRUE(logHas("2 AI add-on packages found"));
 }
 
 TEST_F(AddonPackagesTest, RealAddOnXmlFiles) {

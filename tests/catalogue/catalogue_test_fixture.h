@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -128,6 +130,16 @@ inline std::vector<std::string> sortedTexts(const std::vector<std::string_view>&
 inline std::vector<std::string> sortedTexts(std::vector<std::string> texts) {
     std::sort(texts.begin(), texts.end());
     return texts;
+}
+
+// A name that no lookup can take on Linux: a component of more than 255 bytes. Windows reports
+// it missing.
+inline const std::string kTooLongName(300, 'x');
+// The text of Linux's failure to read the status of a path holding such a name.
+inline std::string tooLongStatusText(const std::filesystem::path& path) {
+    return std::filesystem::filesystem_error("status", path,
+                                             std::make_error_code(std::errc::filename_too_long))
+        .what();
 }
 
 } // namespace ksb::test

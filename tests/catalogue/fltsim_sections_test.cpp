@@ -226,17 +226,48 @@ TEST_F(FltsimSectionsTest, SectionsBecomeRecordsOrReportLines) {
     }
 }
 
-TEST_F(FltsimSectionsTest, AFileSystemFailureIsLoggedAndPassedOn) {
-    KSBY_NOT_ON_WINDOWS(kNoStateError);
-    std::vector<std::string> lines{"[fltsim.0]",  "title=T",  "model=" + std::string(300, 'm'),
-                                   "texture=AAL", "sim=A321", "atc_parking_codes=AAL"};
-    try {
-        lf_procesFltSimSection(1, lines, "A321", cfgPath(), folderText());
-        ADD_FAILURE() << "no exception";
-    } catch (const fs::filesystem_error& e) {
-        EXPECT_NE(std::string(e.what()).find("File name too long"), std::string::npos);
-        EXPECT_TRUE(logHas(
-            fmt::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), cfgPath())));
+TEST_F(FltsimSectionsTest, AnItemThatCannotBeLookedUpDropsItsSection) {
+    const std::string& tooLong = kTooLongName;
+    struct Case {
+        const char* name;
+        bool ivao;
+        std::vector<std::string> lines;
+        std::string item;
+    };
+    const Case cases[] = {
+        {"texture",
+         false,
+         {"[fltsim.0]", "title=T", "sim=A321", "model=", "texture=" + tooLong,
+          "atc_parking_codes=AAL"},
+         "texture." + tooLong},
+        {"sim",
+         false,
+         {"[fltsim.0]", "title=T", "sim=" + tooLong, "model=", "texture=AAL",
+          "atc_parking_codes=AAL"},
+         tooLong + ".air"},
+        {"texture of an IVAO section",
+         true,
+         {"[fltsim.0]", "title=A321 AAL T", "sim=A321", "model=", "texture=" + tooLong},
+         "texture." + tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gf_clearScanLists();
+        freshLog();
+        std::vector<std::string> lines = c.lines;
+        if (c.ivao) {
+            EXPECT_TRUE(lf_procesIvaoFltSimSection(1, lines, "A321", cfgPath(), folderText())
+                            .airline.empty());
+        } else {
+            EXPECT_TRUE(lf_procesFltSimSection(1, lines, "A321", cfgPath(), folderText()).empty());
+        }
+        const std::string line =
+            kWindows
+                ? fmt::format("{} [fltsim.0] does not exist", lf_itemText(folderText(), c.item))
+                : fmt::format("{} [fltsim.0] {} cannot be looked up: {}", folderText(), c.item,
+                              tooLongStatusText(folder / c.item));
+        EXPECT_EQ(std::vector<std::string>{line}, incompleteSections.lines());
+        EXPECT_FALSE(logContains("exception in"));
     }
 }
 

@@ -2,6 +2,7 @@
 // discovery order, pruning, one and many workers, the failure seams, the standard tree and the
 // load path after it.
 #include "catalogue/cfg_file_walk.h"
+#include "catalogue/fltsim_sections.h"
 #include "catalogue/livery_scan.h"
 #include "catalogue/regcodes.h"
 #include "catalogue/scan_state.h"
@@ -217,20 +218,38 @@ TEST_F(FileWalkTest, AThreadThatCannotStart) {
                                    std::future_error(std::future_errc::broken_promise).what())));
 }
 
-TEST_F(FileWalkTest, AFailingTaskCostsOnlyItsFile) {
-    KSBY_NOT_ON_WINDOWS(kNoStateError);
-    const fs::path top = root / "ai";
-    writeLiveryFolder(top / "good", "aircraft.cfg", "Good");
-    writeCfgFile(top / "bad" / "aircraft.cfg",
-                 {"[fltsim.0]", "title=Bad", "model=" + std::string(300, 'm'), "[General]",
-                  "atc_model=A321"});
+// An 8-bit file as Windows saves it (Windows-1252): a section whose item cannot be looked up is
+// dropped alone, and the file's other sections are kept.
+TEST_F(FileWalkTest, AnItemThatCannotBeLookedUpCostsOnlyItsSection) {
+    const fs::path folder = root / "ai" / "a321";
+    std::vector<std::string> lines;
+    const auto section = [&lines](int number, const std::string& title,
+                                  const std::string& texture) {
+        lines.insert(lines.end(), {fmt::format("[fltsim.{}]", number), "title=" + title, "sim=A321",
+                                   "model=", "texture=" + texture, "atc_parking_codes=AAL"});
+    };
+    section(0, "Scene A321 AAL", "AAL");
+    section(1, "Scene A321 AAL D\xFCsseldorf", "D\xFCsseldorf");
+    section(2, "Scene A321 AAL Long", kTooLongName);
+    lines.insert(lines.end(), {"[General]", "atc_model=A321"});
+    writeCfgFile(folder / "aircraft.cfg", lines, {CfgEncoding::ansi, true});
+    makeLiveryItems(folder, {""}, {"AAL"}, {"A321"});
+    // The folder the 1252 text names: those bytes on Linux, the code page's letters on Windows.
+    fs::create_directories(folder / platform::pathFromUtf8(kWindows ? "texture.D\xC3\xBCsseldorf"
+                                                                    : "texture.D\xFCsseldorf"));
     freshLog();
-    EXPECT_EQ((std::vector<std::string>{"Good"}), titlesOf(walk(top)));
-    const std::string cfg = (top / "bad" / "aircraft.cfg").string();
-    EXPECT_TRUE(logContains("exception in lf_procesFltSimSection: "));
-    EXPECT_TRUE(logContains("exception in lf_searchLiveriesinFile " + cfg + ": "));
-    EXPECT_TRUE(logContains("File name too long"));
-    EXPECT_TRUE(logContains("===> liveries search aborted, futs "));
+    // The title reaches the simulator with the file's bytes.
+    EXPECT_EQ((std::vector<std::string>{"Scene A321 AAL", "Scene A321 AAL D\xFCsseldorf"}),
+              titlesOf(walk(root / "ai")));
+    const std::string folderText = lf_fileFolder(discoveryOrder(root / "ai").front());
+    const std::string item = "texture." + kTooLongName;
+    const std::string line =
+        kWindows ? fmt::format("{} [fltsim.2] does not exist", lf_itemText(folderText, item))
+                 : fmt::format("{} [fltsim.2] {} cannot be looked up: {}", folderText, item,
+                               tooLongStatusText(folder / item));
+    EXPECT_EQ(std::vector<std::string>{line}, incompleteSections.lines());
+    EXPECT_FALSE(logContains("exception in"));
+    EXPECT_FALSE(logContains("aborted"));
 }
 
 TEST_F(FileWalkTest, EncodingsAndLineEnds) {

@@ -6,6 +6,7 @@
 #include "catalogue_test_fixture.h"
 #include "core/exceptions.h"
 #include "core/run_values.h"
+#include "platform/utf8_path.h"
 #include "support/livery_tree.h"
 #include "support/native_path_text.h"
 
@@ -315,16 +316,30 @@ TEST_F(ScanDriverTest, TheLoadPath) {
     EXPECT_FALSE(logContains("Reading"));
 }
 
-TEST_F(ScanDriverTest, AStatusErrorOtherThanNotFoundPropagates) {
-    KSBY_NOT_ON_WINDOWS(kNoStateError);
-    std::vector<std::string> folders{(roots / std::string(300, 'x')).string()};
-    try {
-        gf_scanLiveries(true, false, false, folders);
-        ADD_FAILURE() << "no exception";
-    } catch (const fs::filesystem_error& e) {
-        EXPECT_EQ(std::errc::filename_too_long, e.code());
-        EXPECT_NE(std::string(e.what()).find("status"), std::string::npos);
-    }
+// lfolder texts as an 8-bit file gives them: a folder named in Windows-1252 is scanned, one
+// whose status cannot be read is skipped with its line, and the scan goes on.
+TEST_F(ScanDriverTest, ARootThatCannotBeReadIsSkippedAndTheOthersAreScanned) {
+    // The 1252 text names those bytes on Linux, the code page's letters on Windows.
+    const fs::path eightBit =
+        roots.path() / platform::pathFromUtf8(kWindows ? "D\xC3\xBCsseldorf" : "D\xFCsseldorf");
+    fs::create_directories(eightBit);
+    const std::string eightBitText =
+        platform::utf8FromPath(roots.path()) + (kWindows ? "\\" : "/") + "D\xFCsseldorf";
+    const fs::path tooLong = roots / kTooLongName;
+    const std::string good = root("good");
+    recordsByRoot[platform::utf8FromPath(eightBit)] = {livery("DLH", "A320", "One")};
+    recordsByRoot[good] = {livery("AAL", "A321", "Two")};
+    freshLog();
+    EXPECT_EQ("", scanError({eightBitText, tooLong.string(), good}));
+    EXPECT_EQ((std::vector<std::pair<std::int32_t, std::string>>{
+                  {1, platform::utf8FromPath(eightBit)}, {2, good}}),
+              walks);
+    EXPECT_TRUE(logHas(kWindows ? tooLong.string() + " does not exist, skipped!"
+                                : fmt::format("{} cannot be read ({}), skipped!", tooLong.string(),
+                                              tooLongStatusText(tooLong))));
+    EXPECT_TRUE(logHas("1 liverie found in " + eightBitText));
+    EXPECT_TRUE(logHas("2 in total"));
+    EXPECT_EQ(2, mainWindow.liveriesCount.load());
 }
 
 TEST_F(ScanDriverTest, AMissingInfoFolderIsCreated) {

@@ -63,4 +63,41 @@ TEST(Utf8PathTest, ANarrowConversionNamesAnotherFileOnWindows) {
     EXPECT_EQ(lf_listed(folder.path(), text), !ksb::test::kWindows);
 }
 
+// The lines of an 8-bit file are kept as their bytes. On Windows such a text names what the
+// simulator finds when it reads the file in the ANSI code page (1252 where the tests run), and
+// valid UTF-8 stays UTF-8; on Linux the bytes name the file, whatever they are. The texts valid
+// in neither form are those of other pages: win32/utf8_path_code_page_test.cpp.
+TEST(Utf8PathTest, EightBitTextsNameTheFilesOfTheAnsiCodePageOnWindows) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char16_t* wide; // the name as Windows holds it
+    };
+    const Case cases[] = {
+        {"UTF-8", "J\xC3\xBCrgen M\xC3\xBCller", u"J\u00FCrgen M\u00FCller"},
+        {"Windows-1252 u umlaut", "D\xFCsseldorf", u"D\u00FCsseldorf"},
+        {"Windows-1252 o with stroke", "Fl\xF8y", u"Fl\u00F8y"},
+        {"Windows-1252 euro sign", "\x80 Air", u"\u20AC Air"},
+        // Bytes the page leaves undefined: Windows and Wine read them as the C1 controls.
+        {"undefined in Windows-1252", "Fl\x81y \x8D\x8F\x90\x9D",
+         u"Fl\u0081y \u008D\u008F\u0090\u009D"},
+        {"a cut UTF-8 sequence", "Fl\xC3", u"Fl\u00C3"},
+    };
+    ksb::test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path wide = folder.path() / fs::path(std::u16string(c.wide));
+        ksb::test::writeBytes(wide, "x");
+        const fs::path path = platform::pathFromUtf8(c.text);
+        const bool utf8 = c.text == platform::utf8FromPath(fs::path(std::u16string(c.wide)));
+        if (ksb::test::kWindows) {
+            EXPECT_EQ(path.u16string(), c.wide);
+            EXPECT_TRUE(fs::exists(folder.path() / path));
+        } else {
+            EXPECT_EQ(path.native(), c.text);
+            EXPECT_EQ(fs::exists(folder.path() / path), utf8);
+        }
+    }
+}
+
 } // namespace
