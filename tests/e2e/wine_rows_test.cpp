@@ -7,6 +7,7 @@
 
 #include "platform/utf8_path.h"
 #include "support/e2e/traffic_scene.h"
+#include "support/file_bytes.h"
 #include "support/livery_tree.h"
 
 #include <fmt/format.h>
@@ -78,22 +79,28 @@ TEST(WineRows, ProgramFolderNotWritableShowsItInAMessageBox) {
 
 // A Windows user whose name is not ASCII, with the liveries in add-on folders and a working
 // folder whose names are not either: the profile "C:\users\Jürgen Müller" keeps parameters.xml
-// and the flight plans, the lfolder is "S:\Flugsimulator Zubehör\Fløy AI Traffic", the working
-// folder "Arbeitsordner Été". The first start scans the liveries, which clears the scan's check
-// box, and runs the scene; the second start reads the window's place and the cleared box back
+// and the flight plans, the working folder is "Arbeitsordner Été". The liveries are the AI
+// add-on packages of the simulator's simobjects.cfg, an 8-bit file in code page 1252, which
+// names "S:\Flugsimulator Zubehör\Fløy AI Traffic" and the user's "Documents\Prepar3D v5
+// Add-ons\Fløy AI". The first start scans the liveries, which clears the scan's check box, and
+// runs the scene; the second start reads the window's place and the cleared box back
 // from the profile. The flight-plan path the stand-in receives, read as Windows reads it (code
 // page 1252, the prefix's drives), names the plan's file.
 TEST(WineRows, UserAndFoldersWithNonAsciiNames) {
     const std::string user = "J\xC3\xBCrgen M\xC3\xBCller";
     const std::string addOns = "Flugsimulator Zubeh\xC3\xB6r";
     const std::string liveries = "Fl\xC3\xB8y AI Traffic";
+    // The simulator's simobjects.cfg in the ANSI code page (1252): its add-on folders, one in the
+    // user's documents, where the simulator's add-ons go by default.
+    const std::string sharedText = "S:\\Flugsimulator Zubeh\xF6r\\Fl\xF8y AI Traffic";
+    const std::string documentsText =
+        "C:\\users\\J\xFCrgen M\xFCller\\Documents\\Prepar3D v5 Add-ons\\Fl\xF8y AI";
     E2eRun run(gf_testName());
     RunOptions o;
     o.windowsProgram = true;
     o.wineUser = user;
     o.parameters = {{"SCAN_LIVERIES", "true"},
-                    {"LIG_AUTOMATIC", "false"},
-                    {"lfolder0", "S:\\" + addOns + "\\" + liveries},
+                    {"LIG_AUTOMATIC", "true"},
                     {"MAIN_WINDOW_X", "300"},
                     {"MAIN_WINDOW_Y", "60"}};
     o.trafficScene = true;
@@ -102,15 +109,30 @@ TEST(WineRows, UserAndFoldersWithNonAsciiNames) {
     const std::filesystem::path work = run.root / platform::pathFromUtf8(workName);
     std::filesystem::rename(run.folder.work, work);
     run.folder.work = work;
-    // The scene's liveries, found only by the scan; not the generic one, whose code the scene's
-    // database does not hold as an airline.
+    test::writeBytes(run.folder.programData / "Lockheed Martin" / "Prepar3D v5" / "simobjects.cfg",
+                     fmt::format("[Entry.0]\r\nTitle=Fl\xF8y AI Traffic\r\nPath={}\r\n"
+                                 "Active=True\r\n\r\n[Entry.1]\r\nTitle=Fl\xF8y AI\r\nPath={}\r\n"
+                                 "Active=True\r\n",
+                                 sharedText, documentsText));
+    // Wine links the profile's documents to HOME, which the program must leave alone: a folder
+    // of the profile's own, as on Windows.
+    const std::filesystem::path documents =
+        gf_wineRoamingFolder(run.root / "wineprefix", user).parent_path().parent_path() /
+        "Documents";
+    std::filesystem::remove(documents);
+    const std::filesystem::path documentsFolder =
+        documents / "Prepar3D v5 Add-ons" / "Fl\xC3\xB8y AI";
+    // The scene's liveries, found only by the scan, the last three in the documents; not the
+    // generic one, whose code the scene's database does not hold as an airline.
     std::filesystem::remove(run.folder.work / "output" / "LiveriesScanned.xml");
     std::vector<LiveryRecord> scene = trafficScene::liveries();
     std::erase_if(scene, [](const LiveryRecord& l) { return l.airline == "ZZZ"; });
+    const std::size_t shared = scene.size() - 3;
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const LiveryRecord& l = scene[i];
         const std::filesystem::path aircraft =
-            run.folder.driveS / addOns / liveries / fmt::format("Fl\xC3\xB8y {} {}", l.type, i);
+            (i < shared ? run.folder.driveS / addOns / liveries : documentsFolder) /
+            fmt::format("Fl\xC3\xB8y {} {}", l.type, i);
         test::writeCfgFile(aircraft / "aircraft.cfg",
                            {"[fltsim.0]", "title=" + l.title, "sim=" + l.type,
                             "model=", "texture=" + l.airline, "atc_parking_codes=" + l.airline, "",
@@ -122,10 +144,11 @@ TEST(WineRows, UserAndFoldersWithNonAsciiNames) {
     ASSERT_TRUE(run.awaitWindow());
     const auto first = run.driver->geometry(*run.window);
     ASSERT_TRUE(gf_toLoop(run));
-    EXPECT_EQ(run.logCount(
-                  fmt::format("{} liveries found in S:\\{}\\{}", scene.size(), addOns, liveries)),
-              1u)
-        << run.diagnostics("the scan's line");
+    for (const auto& [count, text] :
+         {std::pair(shared, sharedText), std::pair(scene.size() - shared, documentsText)}) {
+        EXPECT_EQ(run.logCount(fmt::format("{} liveries found in {}", count, text)), 1u)
+            << run.diagnostics("the scan's line of " + text);
+    }
     const std::string scanned = gf_fileText(run.folder.work / "output" / "LiveriesScanned.xml");
     for (const LiveryRecord& l : scene) {
         EXPECT_NE(scanned.find(l.title), std::string::npos) << run.diagnostics(l.title);

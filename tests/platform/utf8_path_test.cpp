@@ -94,7 +94,7 @@ TEST(Utf8PathTest, EightBitTextsNameTheFilesOfTheAnsiCodePageOnWindows) {
             EXPECT_EQ(path.u16string(), c.wide);
             EXPECT_TRUE(fs::exists(folder.path() / path));
         } else {
-            EXPECT_EQ(path.native(), c.text);
+            EXPECT_EQ(path.string(), c.text);
             EXPECT_EQ(fs::exists(folder.path() / path), utf8);
         }
     }
