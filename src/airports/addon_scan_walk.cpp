@@ -11,6 +11,7 @@
 #include "core/message_sink.h"
 #include "core/parameters.h"
 #include "core/run_values.h"
+#include "core/scan_root.h"
 #include "core/scan_worker_pool.h"
 #include "core/worker_throttle.h"
 #include "platform/native_path.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -250,24 +250,12 @@ void lf_scanSceneryPath(const std::string& folderText, const AirportWalkContext&
     if (folderText.empty()) {
         return;
     }
-    fs::path folder;
-    fs::file_status status;
-    try {
-        folder = platform::toNativePath(folderText);
-        // Throws for anything but a missing folder.
-        status = fs::status(folder);
-    } catch (const std::runtime_error& e) {
-        gf_showMessage(fmt::format("{} cannot be read ({}), skipped!", folderText, e.what()), true);
+    const ScanRoot root = gf_scanRoot(folderText);
+    if (!root.skipLine.empty()) {
+        gf_showMessage(root.skipLine, true);
         return;
     }
-    if (!fs::exists(status)) {
-        gf_showMessage(folderText + " does not exist, skipped!", true);
-        return;
-    }
-    if (!fs::is_directory(status)) {
-        gf_showMessage(folderText + " is not a folder name, skipped!", true);
-        return;
-    }
+    const fs::path& folder = root.folder;
     if (lf_isInStockFolder(folderText, SIM_INSTALL_PATH.value())) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/line_readers.h"
 #include "core/log.h"
 #include "core/parameters.h"
+#include "core/scan_root.h"
 #include "core/sim_version.h"
 #include "core/strings.h"
 #include "core/text_file.h"
@@ -49,7 +50,7 @@ void lf_appendRootFolder(const std::string& text, Base base,
     try {
         rootFolders.push_back(platform::utf8FromPath(platform::toNativePath(base(), text)));
     } catch (const std::runtime_error& e) {
-        gf_log(lf_unreadableFolderLine(text, e));
+        gf_log(gf_unreadableFolderLine(text, e));
     }
 }
 
@@ -83,7 +84,7 @@ void lf_exploreAddonXml(const std::string& packageFolder, std::vector<std::strin
         base = platform::toNativePath(packageFolder);
         xml = platform::toNativePath(base, "add-on.xml");
     } catch (const std::runtime_error& e) {
-        gf_log(lf_unreadableFolderLine(packageFolder, e));
+        gf_log(gf_unreadableFolderLine(packageFolder, e));
         return;
     }
     gf_log("   exploring " + xml.string());
@@ -117,10 +118,6 @@ void lf_isAiAircraftPath(const std::string& line, std::vector<std::string>& root
 }
 
 } // namespace
-
-std::string lf_unreadableFolderLine(std::string_view folderText, const std::exception& error) {
-    return fmt::format("{} cannot be read ({}), skipped!", folderText, error.what());
-}
 
 void lf_readCfgSections(const std::vector<std::string>& lines,
                         const std::vector<std::string_view>& headerWords,

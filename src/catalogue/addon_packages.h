@@ -2,15 +2,10 @@
 // The aircraft folders of the simulator's AI add-on packages: the SimObjects components of the
 // active packages of the user's add-ons.cfg, and the active entries of simobjects.cfg. Windows
 // path texts of these files become Linux paths only where they reach the file system.
-#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The log line of a root folder text that cannot be made a path, or whose status cannot be read:
-// it is skipped like a missing folder, and the other roots are scanned.
-std::string lf_unreadableFolderLine(std::string_view folderText, const std::exception& error);
 
 // Appends the SimObjects folders of the active packages of add-ons.cfg.
 void lf_readAddOnsCfg(std::vector<std::string>& rootFolders);

@@ -14,9 +14,9 @@
 #include "core/main_window.h"
 #include "core/message_sink.h"
 #include "core/run_values.h"
+#include "core/scan_root.h"
 #include "core/strings.h"
 #include "core/text_file.h"
-#include "platform/native_path.h"
 #include "platform/utf8_path.h"
 
 #include <fmt/format.h>
@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -95,24 +94,12 @@ void lf_scanRootFolder(const std::string& folderText, RootScanCounters& counters
     if (folderText.empty()) {
         return;
     }
-    fs::path folder;
-    fs::file_status status;
-    try {
-        folder = platform::toNativePath(folderText);
-        // Throws for anything but a missing folder.
-        status = fs::status(folder);
-    } catch (const std::runtime_error& e) {
-        gf_log(lf_unreadableFolderLine(folderText, e));
+    const ScanRoot root = gf_scanRoot(folderText);
+    if (!root.skipLine.empty()) {
+        gf_log(root.skipLine);
         return;
     }
-    if (status.type() == fs::file_type::not_found) {
-        gf_log(folderText + " does not exist, skipped!");
-        return;
-    }
-    if (status.type() != fs::file_type::directory) {
-        gf_log(folderText + " is not a folder name, skipped!");
-        return;
-    }
+    const fs::path& folder = root.folder;
     if (counters.priority < kLowestPriority) {
         ++counters.priority;
     }
