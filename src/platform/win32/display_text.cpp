@@ -2,7 +2,6 @@
 
 #include "platform/win32/windows_api.h"
 
-#include <climits>
 #include <optional>
 
 namespace platform {
@@ -10,22 +9,12 @@ namespace platform {
 namespace {
 
 std::optional<std::string> lf_fromAnsiCodePage(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return std::nullopt;
-    }
-    const int inLength = static_cast<int>(text.size());
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), inLength, nullptr, 0);
-    if (length <= 0) {
-        return std::nullopt;
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), inLength, wide.data(),
-                              length) != length) {
+    const std::optional<std::wstring> wide = detail::wideFromCodePage(text, CP_ACP);
+    if (!wide) {
         return std::nullopt;
     }
     try {
-        return detail::utf8FromWide(wide);
+        return detail::utf8FromWide(*wide);
     } catch (const std::exception&) {
         return std::nullopt;
     }

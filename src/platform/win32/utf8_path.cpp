@@ -4,6 +4,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/win32_error.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -30,24 +31,12 @@ std::string lf_escaped(std::string_view text) {
 
 // The text read in the code page; bytes the page does not define throw.
 std::wstring lf_wideFromCodePage(std::string_view text, unsigned int codePage) {
-    const auto fail = [text] {
-        const DWORD error = ::GetLastError();
-        throw PathTextException("Cannot make a path of \"" + lf_escaped(text) +
-                                "\": " + win32::systemCategory().message(static_cast<int>(error)));
-    };
-    // Utf8ToUtf16 refused longer texts before.
-    const int inLength = static_cast<int>(text.size());
-    const int length =
-        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), inLength, nullptr, 0);
-    if (length <= 0) {
-        fail();
+    if (std::optional<std::wstring> wide = detail::wideFromCodePage(text, codePage)) {
+        return std::move(*wide);
     }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), inLength, wide.data(),
-                              length) != length) {
-        fail();
-    }
-    return wide;
+    const DWORD error = ::GetLastError();
+    throw PathTextException("Cannot make a path of \"" + lf_escaped(text) +
+                            "\": " + win32::systemCategory().message(static_cast<int>(error)));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "platform/utf_conversion.h"
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,30 @@ inline std::wstring wideFromUtf8(std::string_view text) {
 }
 inline std::string utf8FromWide(std::wstring_view text) {
     return win32::Utf16ToUtf8(fromWide(text));
+}
+
+// An 8-bit text read in a code page (CP_ACP: the ANSI code page), bytes the page does not define
+// refused; nullopt, with the thread's last error saying why, where it cannot be read so.
+inline std::optional<std::wstring> wideFromCodePage(std::string_view text, unsigned int codePage) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        ::SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+        return std::nullopt;
+    }
+    const int inLength = static_cast<int>(text.size());
+    const int length =
+        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), inLength, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), inLength, wide.data(),
+                              length) != length) {
+        return std::nullopt;
+    }
+    return wide;
 }
 
 } // namespace platform::detail
