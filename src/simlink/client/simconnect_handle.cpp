@@ -159,9 +159,11 @@ std::uint64_t SimConnectHandle::droppedMessages() const {
 namespace sc {
 
 void gf_freeHandle(SimConnectHandle* handle) {
+    // Released before it is unlinked, as its destructor does; a completion still inside the
+    // transport would touch freed memory, so such a handle stays allocated.
+    const bool released = handle->release();
     gf_unlinkHandle(handle);
-    // A completion still inside the transport would touch freed memory: it stays allocated.
-    if (handle->release()) {
+    if (released) {
         delete handle;
     }
 }
