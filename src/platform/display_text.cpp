@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
-namespace platform::detail {
+namespace platform {
 
 namespace {
 
@@ -22,10 +23,18 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 } // namespace
 
-std::string utf8WithReplacements(std::string_view text) {
+std::string displayText(std::string_view text) {
     if (lf_validUtf8(text)) {
         return std::string(text);
     }
+    if (std::optional<std::string> read = detail::utf8FromAnsiCodePage(text)) {
+        return std::move(*read);
+    }
+    // No ANSI code page (Linux), a UTF-8 one, or a double-byte one with a broken pair.
+    return detail::utf8WithReplacements(text);
+}
+
+std::string detail::utf8WithReplacements(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     std::size_t i = 0;
@@ -54,4 +63,4 @@ std::string utf8WithReplacements(std::string_view text) {
     return out;
 }
 
-} // namespace platform::detail
+} // namespace platform

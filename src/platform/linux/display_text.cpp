@@ -1,10 +1,10 @@
 #include "platform/display_text.h"
 
-namespace platform {
+namespace platform::detail {
 
-std::string displayText(std::string_view text) {
+std::optional<std::string> utf8FromAnsiCodePage(std::string_view) {
     // No ANSI code page here; FLTK's own reading of stray bytes is not relied on either.
-    return detail::utf8WithReplacements(text);
+    return std::nullopt;
 }
 
-} // namespace platform
+} // namespace platform::detail

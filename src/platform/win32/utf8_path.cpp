@@ -45,7 +45,7 @@ namespace detail {
 
 std::filesystem::path pathFromText(std::string_view text, unsigned int codePage) {
     try {
-        return std::filesystem::path(toWide(win32::Utf8ToUtf16(text)));
+        return std::filesystem::path(wideFromUtf8(text));
     } catch (const win32::Utf8ConversionException&) {
         // Not UTF-8: the bytes of an 8-bit file, which the simulator reads in the ANSI code page.
     }

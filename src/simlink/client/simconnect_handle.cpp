@@ -159,12 +159,12 @@ std::uint64_t SimConnectHandle::droppedMessages() const {
 namespace sc {
 
 void gf_freeHandle(SimConnectHandle* handle) {
-    // Released before it is unlinked, as its destructor does; a completion still inside the
-    // transport would touch freed memory, so such a handle stays allocated.
-    const bool released = handle->release();
-    gf_unlinkHandle(handle);
-    if (released) {
+    // The destructor releases and unlinks; a completion still inside the transport would touch
+    // freed memory, so such a handle is only unlinked and stays allocated.
+    if (handle->release()) {
         delete handle;
+    } else {
+        gf_unlinkHandle(handle);
     }
 }
 
